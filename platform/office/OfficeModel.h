@@ -1,0 +1,153 @@
+#pragma once
+
+// A small presentation object model, in the shape of the classic
+// presentation-automation interfaces, over the LibreOffice engine. Each object
+// is a cheap handle; copies refer to the same office object. Property reads
+// and writes follow the automation convention get_X / put_X. Every failure of
+// the office raises velloran::AppError, naming the operation, the file and the
+// office's own description.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace velloran::office {
+
+// Tri-state values of the automation interfaces.
+inline constexpr int msoTrue = -1;
+inline constexpr int msoFalse = 0;
+
+inline constexpr int ppLayoutTitle = 1;
+inline constexpr int ppSaveAsDefault = 11;
+inline constexpr int ppAccent1 = 6;
+
+struct ObjectRef; // the office object behind a handle
+
+class ColorFormat {
+public:
+    explicit ColorFormat(std::shared_ptr<ObjectRef> ref);
+    // Colour as red | green << 8 | blue << 16.
+    void put_RGB(std::uint32_t rgb);
+    void put_SchemeColor(int schemeColor);
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class FillFormat {
+public:
+    explicit FillFormat(std::shared_ptr<ObjectRef> ref);
+    void put_Visible(int triState);
+    ColorFormat get_ForeColor();
+    ColorFormat get_BackColor();
+    void put_Transparency(float transparency);
+    // The picture becomes the fill, embedded: the file may be deleted after.
+    void UserPicture(const QString &pictureFile);
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class ShapeRange {
+public:
+    explicit ShapeRange(std::shared_ptr<ObjectRef> ref);
+    FillFormat get_Fill();
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class Shape {
+public:
+    explicit Shape(std::shared_ptr<ObjectRef> ref);
+    QString get_Name() const;
+    void Delete();
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class Shapes {
+public:
+    explicit Shapes(std::shared_ptr<ObjectRef> ref);
+    int get_Count() const;
+    // By name; an unknown name is an error.
+    Shape Item(const QString &name);
+    // By 1-based index.
+    Shape Item(int index);
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class Slide {
+public:
+    explicit Slide(std::shared_ptr<ObjectRef> ref);
+    // Writes the slide as an image of exactly scaleWidth x scaleHeight pixels;
+    // filterName ".jpg" makes a JPEG.
+    void Export(const QString &fileName, const QString &filterName, int scaleWidth, int scaleHeight);
+    Shapes get_Shapes();
+    void put_FollowMasterBackground(int triState);
+    int get_FollowMasterBackground() const;
+    void put_DisplayMasterShapes(int triState);
+    int get_DisplayMasterShapes() const;
+    ShapeRange get_Background();
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class Slides {
+public:
+    explicit Slides(std::shared_ptr<ObjectRef> ref);
+    int get_Count() const;
+    Slide Item(int index); // 1-based
+    // Inserts a new slide at index (1-based); ppLayoutTitle gives a title
+    // slide whose two placeholders are named "Rectangle 2" and "Rectangle 3".
+    Slide Add(int index, int layout);
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class Presentation {
+public:
+    Presentation() = default; // no presentation
+    explicit Presentation(std::shared_ptr<ObjectRef> ref);
+    bool isNull() const { return !ref_; }
+    QString get_FullName() const;
+    Slides get_Slides();
+    // ppSaveAsDefault writes PowerPoint 97-2003; a name ending in ".pptx" is
+    // written as PowerPoint 2007+, ".odp" as OpenDocument.
+    void SaveAs(const QString &fileName, int fileFormat, int embedTrueTypeFonts);
+    // Closes without saving.
+    void Close();
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class Presentations {
+public:
+    explicit Presentations(std::shared_ptr<ObjectRef> ref);
+    // Opens without a window and never asks for input: a deck that needs a
+    // password, a broken file, a file that is no presentation, a folder or a
+    // missing file fail at once.
+    Presentation Open(const QString &fileName, int readOnly, int untitled, int withWindow);
+    // A new presentation with no slides and a 4:3 page.
+    Presentation Add(int withWindow);
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+class Application {
+public:
+    explicit Application(std::shared_ptr<ObjectRef> ref);
+    Presentations get_Presentations();
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
+} // namespace velloran::office

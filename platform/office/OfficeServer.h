@@ -1,0 +1,83 @@
+#pragma once
+
+// The connection to the office engine, and the two wrappers the presentation
+// driver builds on: one for the office application, one for a presentation.
+
+#include "platform/office/OfficeModel.h"
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace velloran::office {
+
+struct OfficeSettings {
+    QString pipeName;     // the program's office pipe
+    QString profileDir;   // private profile of an office the program starts
+    QString officeProgram; // the soffice executable
+    std::chrono::milliseconds startTimeout{60000};
+};
+
+// Per user: a pipe and a profile folder of the program's own.
+OfficeSettings defaultOfficeSettings();
+// Takes effect at the next connection that has to find or start an office.
+void setOfficeSettings(const OfficeSettings &settings);
+const OfficeSettings &officeSettings();
+
+// Bootstraps the office runtime in this process; once, on the user-interface
+// thread, before the first connection. Later calls do nothing.
+void bootstrapOfficeRuntime();
+
+// Ends the office that this program started (one found running is left
+// alone) and drops the connection. Also runs when the program ends.
+void shutdownOffice();
+
+// The process id of the office this program started and still holds, if any.
+std::optional<qint64> startedOfficeProcessId();
+
+// Test hook: called with the operation's name before each office call.
+void setBeforeOfficeCallHook(std::function<void(const char *operation)> hook);
+
+enum class ConnectKind { ckRunningOrNew = 0 };
+
+class OfficeApplicationServer {
+public:
+    OfficeApplicationServer() = default;
+    virtual ~OfficeApplicationServer();
+    OfficeApplicationServer(const OfficeApplicationServer &) = delete;
+    OfficeApplicationServer &operator=(const OfficeApplicationServer &) = delete;
+
+    ConnectKind connectKind() const { return connectKind_; }
+    void setConnectKind(ConnectKind kind) { connectKind_ = kind; }
+
+    // Takes the office listening on the program's pipe; only if there is
+    // none, starts one and waits for it within the start timeout.
+    void Connect();
+    // Drops the reference; never asks the office to quit.
+    void Disconnect();
+    bool isConnected() const { return application_.has_value(); }
+    // The connected application; an error when not connected.
+    Application &application();
+
+private:
+    ConnectKind connectKind_ = ConnectKind::ckRunningOrNew;
+    std::optional<Application> application_;
+};
+
+class OfficePresentationServer {
+public:
+    // Attaches to a presentation, detaching from the previous one without
+    // closing it.
+    void ConnectTo(const Presentation &presentation);
+    // Closes the attached presentation without saving; nothing when none.
+    void Close();
+    void Disconnect();
+    bool isAttached() const { return !presentation_.isNull(); }
+    Presentation &presentation() { return presentation_; }
+
+private:
+    Presentation presentation_;
+};
+
+} // namespace velloran::office
