@@ -23,6 +23,8 @@ add_dependencies(office_sdk office_api_headers)
 target_include_directories(office_sdk SYSTEM INTERFACE "${OFFICE_GENERATED_INCLUDE}" /usr/include/libreoffice)
 target_compile_definitions(office_sdk INTERFACE LINUX UNX CPPU_ENV=gcc3
   VELLORAN_OFFICE_PROGRAM_DIR="${VELLORAN_OFFICE_PROGRAM_DIR}")
-target_link_directories(office_sdk INTERFACE "${VELLORAN_OFFICE_PROGRAM_DIR}")
+# The program folder holds only the versioned runtime libraries; the names the
+# linker looks for are in the SDK's lib folder.
+target_link_directories(office_sdk INTERFACE "${VELLORAN_OFFICE_PROGRAM_DIR}/../sdk/lib")
 target_link_libraries(office_sdk INTERFACE uno_cppu uno_cppuhelpergcc3 uno_sal uno_salhelpergcc3)
 target_link_options(office_sdk INTERFACE "-Wl,-rpath,${VELLORAN_OFFICE_PROGRAM_DIR}")

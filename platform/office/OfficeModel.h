@@ -26,21 +26,26 @@ struct ObjectRef; // the office object behind a handle
 class ColorFormat {
 public:
     explicit ColorFormat(std::shared_ptr<ObjectRef> ref);
-    // Colour as red | green << 8 | blue << 16.
+    // Colour as red | green << 8 | blue << 16. The office's backgrounds have
+    // one colour: that of the back colour is accepted and has no effect.
     void put_RGB(std::uint32_t rgb);
+    // The office has no colour scheme: accepted, with no effect.
     void put_SchemeColor(int schemeColor);
 
 private:
     std::shared_ptr<ObjectRef> ref_;
 };
 
+// The fill of a slide's background. Each change gives the slide a
+// background of its own.
 class FillFormat {
 public:
     explicit FillFormat(std::shared_ptr<ObjectRef> ref);
+    // msoFalse leaves the slide showing its master's background.
     void put_Visible(int triState);
     ColorFormat get_ForeColor();
     ColorFormat get_BackColor();
-    void put_Transparency(float transparency);
+    void put_Transparency(float transparency); // 0 to 1
     // The picture becomes the fill, embedded: the file may be deleted after.
     void UserPicture(const QString &pictureFile);
 
@@ -84,7 +89,7 @@ class Slide {
 public:
     explicit Slide(std::shared_ptr<ObjectRef> ref);
     // Writes the slide as an image of exactly scaleWidth x scaleHeight pixels;
-    // filterName ".jpg" makes a JPEG.
+    // filterName ".jpg" makes a JPEG (".png" a PNG). The folder must exist.
     void Export(const QString &fileName, const QString &filterName, int scaleWidth, int scaleHeight);
     Shapes get_Shapes();
     void put_FollowMasterBackground(int triState);
@@ -102,8 +107,10 @@ public:
     explicit Slides(std::shared_ptr<ObjectRef> ref);
     int get_Count() const;
     Slide Item(int index); // 1-based
-    // Inserts a new slide at index (1-based); ppLayoutTitle gives a title
-    // slide whose two placeholders are named "Rectangle 2" and "Rectangle 3".
+    // Inserts a new slide at index (1-based); ppLayoutTitle, the only layout
+    // offered, gives a title slide whose two placeholders are named
+    // "Rectangle 2" and "Rectangle 3". The office inserts only after an
+    // existing slide: index 1 is for an empty presentation.
     Slide Add(int index, int layout);
 
 private:
@@ -115,10 +122,14 @@ public:
     Presentation() = default; // no presentation
     explicit Presentation(std::shared_ptr<ObjectRef> ref);
     bool isNull() const { return !ref_; }
+    // The file it was opened from or last saved as; empty for a new one.
     QString get_FullName() const;
     Slides get_Slides();
-    // ppSaveAsDefault writes PowerPoint 97-2003; a name ending in ".pptx" is
-    // written as PowerPoint 2007+, ".odp" as OpenDocument.
+    // ppSaveAsDefault (the only format offered) writes PowerPoint 97-2003; a
+    // name ending in ".pptx" is written as PowerPoint 2007+, ".odp" as
+    // OpenDocument. The folder must exist. A new presentation to which no
+    // slide was added is written with one empty slide: the office has no
+    // presentation without slides.
     void SaveAs(const QString &fileName, int fileFormat, int embedTrueTypeFonts);
     // Closes without saving.
     void Close();
@@ -130,11 +141,11 @@ private:
 class Presentations {
 public:
     explicit Presentations(std::shared_ptr<ObjectRef> ref);
-    // Opens without a window and never asks for input: a deck that needs a
-    // password, a broken file, a file that is no presentation, a folder or a
-    // missing file fail at once.
+    // Opens without a window (the office has none) and never asks for
+    // input: a deck that needs a password, a broken or empty file, a file
+    // that is no presentation, a folder or a missing file fail at once.
     Presentation Open(const QString &fileName, int readOnly, int untitled, int withWindow);
-    // A new presentation with no slides and a 4:3 page.
+    // A new presentation with no slides and a 4:3 page, without a window.
     Presentation Add(int withWindow);
 
 private:

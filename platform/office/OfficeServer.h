@@ -26,17 +26,20 @@ void setOfficeSettings(const OfficeSettings &settings);
 const OfficeSettings &officeSettings();
 
 // Bootstraps the office runtime in this process; once, on the user-interface
-// thread, before the first connection. Later calls do nothing.
+// thread, after the Qt application exists and before the first connection.
+// Later calls do nothing.
 void bootstrapOfficeRuntime();
 
 // Ends the office that this program started (one found running is left
-// alone) and drops the connection. Also runs when the program ends.
+// alone) and drops the connection. Also runs when the Qt application ends;
+// an office the program started dies with the program in any case.
 void shutdownOffice();
 
 // The process id of the office this program started and still holds, if any.
 std::optional<qint64> startedOfficeProcessId();
 
-// Test hook: called with the operation's name before each office call.
+// Test hook: called with the operation's name ("Presentations.Open",
+// "Slide.Export", "Application.Connect", ...) before each office call.
 void setBeforeOfficeCallHook(std::function<void(const char *operation)> hook);
 
 enum class ConnectKind { ckRunningOrNew = 0 };

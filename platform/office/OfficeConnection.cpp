@@ -1,0 +1,382 @@
+#include "platform/office/OfficeServer.h"
+
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeMessages.h"
+#include "platform/office/OfficeProcess.h"
+#include "platform/office/OfficeUno.h"
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XNameReplace.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/XChangesBatch.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/bootstrap.hxx>
+#include <rtl/ref.hxx>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <vector>
+#include <unistd.h>
+
+namespace velloran::office {
+
+using detail::fillMessage;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPollInterval = 50ms;
+constexpr auto kShutdownWait = 10s;
+const QString kPipePrefix = QStringLiteral("velloran-");
+const QString kProfileSubfolder = QStringLiteral("/velloran/office-profile");
+const QString kOfficeProgram = QStringLiteral(VELLORAN_OFFICE_PROGRAM_DIR "/soffice.bin");
+const char kUreBootstrap[] = "URE_BOOTSTRAP";
+const char kFundamentalRc[] = "vnd.sun.star.pathname:" VELLORAN_OFFICE_PROGRAM_DIR "/fundamentalrc";
+const char kOfficeContextName[] = "StarOffice.ComponentContext";
+const char kBridgeProtocol[] = "urp";
+const char kPipeConnection[] = "pipe,name=";
+const char kConnectOperation[] = "Application.Connect";
+const char kUpdateAccessService[] = "com.sun.star.configuration.ConfigurationUpdateAccess";
+const char kDocumentSettingsPath[] = "/org.openoffice.Office.Common/Misc";
+// The office's two ways of marking a document as in use.
+constexpr std::array kDocumentLockSettings{"UseDocumentOOoLockFile", "UseDocumentSystemFileLocking"};
+
+// Learns, on the bridge's own thread, that the office has gone away.
+class BridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener> {
+public:
+    explicit BridgeListener(std::shared_ptr<std::atomic_bool> lost) : lost_(std::move(lost)) {}
+    void SAL_CALL disposing(const css::lang::EventObject &) override { lost_->store(true); }
+
+private:
+    std::shared_ptr<std::atomic_bool> lost_;
+};
+
+struct Connection {
+    css::uno::Reference<css::lang::XComponent> bridge;
+    css::uno::Reference<css::uno::XComponentContext> context;
+    css::uno::Reference<css::frame::XDesktop2> desktop;
+    std::shared_ptr<std::atomic_bool> lost;
+};
+
+// Everything the layer keeps between calls; only the user-interface thread
+// touches it (the bridge's thread only sets Connection::lost).
+struct Runtime {
+    css::uno::Reference<css::uno::XComponentContext> localContext;
+    // Every bridge made, so that their failures are known for what they are.
+    std::vector<css::uno::Reference<css::uno::XInterface>> bridges;
+    std::optional<OfficeSettings> settings;
+    std::optional<Connection> connection;
+    std::unique_ptr<detail::OfficeProcess> startedOffice;
+};
+
+// Holds a value that is never destroyed.
+template <typename T>
+union NoDestructor {
+    NoDestructor() : value() {}
+    ~NoDestructor() {}
+    T value;
+};
+
+Runtime &runtime()
+{
+    // At exit the office runtime's own statics may be gone before ours, and
+    // releasing office objects then would crash.
+    static NoDestructor<Runtime> state;
+    return state.value;
+}
+
+bool startedOfficeEnded()
+{
+    Runtime &state = runtime();
+    return state.startedOffice && !state.startedOffice->isRunning();
+}
+
+bool connectionAlive()
+{
+    const Runtime &state = runtime();
+    return state.connection && !state.connection->lost->load() && !startedOfficeEnded();
+}
+
+void dropConnection()
+{
+    Runtime &state = runtime();
+    if (!state.connection)
+        return;
+    try {
+        state.connection->bridge->dispose();
+    } catch (const css::uno::Exception &) {
+        // A bridge that is already gone needs no closing.
+    }
+    state.connection.reset();
+}
+
+// The office would mark each deck it opens with a lock file beside it. An
+// office that dies leaves those behind, and the next open of the same deck
+// would then be refused; a deck the user has open elsewhere would be too.
+// The office works on the program's own profile, so the setting is ours.
+void disableDocumentLocking(const css::uno::Reference<css::uno::XComponentContext> &context)
+{
+    const css::uno::Any path(css::beans::NamedValue("nodepath", css::uno::Any(OUString::createFromAscii(kDocumentSettingsPath))));
+    const css::uno::Reference<css::container::XNameReplace> settings(
+        css::configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
+            OUString::createFromAscii(kUpdateAccessService), css::uno::Sequence<css::uno::Any>(&path, 1)),
+        css::uno::UNO_QUERY_THROW);
+    for (const char *name : kDocumentLockSettings)
+        settings->replaceByName(OUString::createFromAscii(name), css::uno::Any(false));
+    css::uno::Reference<css::util::XChangesBatch>(settings, css::uno::UNO_QUERY_THROW)->commitChanges();
+}
+
+// The office listening on the pipe, or nothing when nobody listens there.
+std::optional<Connection> connectToPipe(const QString &pipeName)
+{
+    const css::uno::Reference<css::uno::XComponentContext> &local = runtime().localContext;
+    css::uno::Reference<css::connection::XConnection> link;
+    try {
+        link = css::connection::Connector::create(local)->connect(OUString::createFromAscii(kPipeConnection) + detail::toOUString(pipeName));
+    } catch (const css::connection::NoConnectException &) {
+        return std::nullopt;
+    }
+    const css::uno::Reference<css::bridge::XBridge> bridge
+        = css::bridge::BridgeFactory::create(local)->createBridge(OUString(), OUString::createFromAscii(kBridgeProtocol), link, {});
+    Connection connection;
+    connection.bridge.set(bridge, css::uno::UNO_QUERY_THROW);
+    runtime().bridges.emplace_back(bridge, css::uno::UNO_QUERY_THROW);
+    connection.lost = std::make_shared<std::atomic_bool>(false);
+    const rtl::Reference<BridgeListener> listener(new BridgeListener(connection.lost));
+    connection.bridge->addEventListener(listener.get());
+    try {
+        connection.context.set(bridge->getInstance(OUString::createFromAscii(kOfficeContextName)), css::uno::UNO_QUERY_THROW);
+        connection.desktop = css::frame::Desktop::create(connection.context);
+        disableDocumentLocking(connection.context);
+    } catch (const css::uno::Exception &) {
+        // Closes the pipe that would otherwise stay open with nobody using it.
+        connection.bridge->dispose();
+        throw;
+    }
+    return connection;
+}
+
+std::optional<Connection> tryConnect(const QString &pipeName)
+{
+    try {
+        return connectToPipe(pipeName);
+    } catch (const css::uno::Exception &) {
+        detail::raiseCaughtOfficeError({messages::ConnectFailed, {}});
+    }
+}
+
+void prepareOfficeStart(const OfficeSettings &settings)
+{
+    const QFileInfo program(settings.officeProgram);
+    if (!program.isFile() || !program.isExecutable())
+        throw AppError(fillMessage(messages::OfficeMissing, {settings.officeProgram}));
+    if (!QDir().mkpath(settings.profileDir))
+        throw AppError(fillMessage(messages::ProfileFailed, {settings.profileDir}));
+}
+
+// Starts an office and waits, in short steps and within the start timeout,
+// until it answers on the pipe.
+Connection startOfficeAndConnect(const OfficeSettings &settings)
+{
+    prepareOfficeStart(settings);
+    auto office = std::make_unique<detail::OfficeProcess>(settings);
+    const QDeadlineTimer deadline(settings.startTimeout);
+    for (;;) {
+        if (std::optional<Connection> connection = tryConnect(settings.pipeName)) {
+            // An office that handed over to one already running on the same
+            // profile has ended: that one is not ours to end.
+            if (office->isRunning())
+                runtime().startedOffice = std::move(office);
+            return *connection;
+        }
+        if (!office->isRunning()) {
+            if (!office->endedAskingForRestart())
+                throw AppError(fillMessage(messages::OfficeExited, {QString::number(office->exitCode())}));
+            office->restart();
+        }
+        if (deadline.hasExpired()) {
+            office->kill();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings.startTimeout);
+            throw AppError(fillMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
+        }
+        office->waitForExit(std::min(kPollInterval,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration())));
+    }
+}
+
+const Connection &liveConnection()
+{
+    bootstrapOfficeRuntime();
+    Runtime &state = runtime();
+    if (connectionAlive())
+        return *state.connection;
+    dropConnection();
+    // Our office has lost its connection: it is gone or going. Make sure it
+    // has ended before another takes its pipe.
+    if (state.startedOffice) {
+        state.startedOffice->kill();
+        state.startedOffice.reset();
+    }
+
+    detail::runBeforeOfficeCallHook(kConnectOperation);
+    const OfficeSettings &settings = officeSettings();
+    std::optional<Connection> connection = tryConnect(settings.pipeName);
+    state.connection = connection ? std::move(*connection) : startOfficeAndConnect(settings);
+    return *state.connection;
+}
+
+} // namespace
+
+OfficeSettings defaultOfficeSettings()
+{
+    OfficeSettings settings;
+    settings.pipeName = kPipePrefix + QString::number(::getuid());
+    settings.profileDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + kProfileSubfolder;
+    settings.officeProgram = kOfficeProgram;
+    return settings;
+}
+
+void setOfficeSettings(const OfficeSettings &settings)
+{
+    runtime().settings = settings;
+}
+
+const OfficeSettings &officeSettings()
+{
+    std::optional<OfficeSettings> &settings = runtime().settings;
+    if (!settings)
+        settings = defaultOfficeSettings();
+    return *settings;
+}
+
+void bootstrapOfficeRuntime()
+{
+    Runtime &state = runtime();
+    if (state.localContext.is())
+        return;
+    rtl::Bootstrap::set(OUString::createFromAscii(kUreBootstrap), OUString::createFromAscii(kFundamentalRc));
+    try {
+        state.localContext = cppu::defaultBootstrap_InitialComponentContext();
+    } catch (const css::uno::Exception &) {
+        detail::raiseCaughtOfficeError({messages::ConnectFailed, {}});
+    }
+    // The office ends with the Qt application, while the office runtime is
+    // still whole; without one the kernel ends it with this process.
+    if (QCoreApplication::instance())
+        qAddPostRoutine(shutdownOffice);
+}
+
+void shutdownOffice()
+{
+    Runtime &state = runtime();
+    if (state.startedOffice && state.startedOffice->isRunning()) {
+        bool terminating = false;
+        if (connectionAlive()) {
+            try {
+                terminating = state.connection->desktop->terminate();
+            } catch (const css::uno::Exception &) {
+                // It went away while answering.
+                terminating = true;
+            }
+        }
+        dropConnection();
+        if (!terminating || !state.startedOffice->waitForExit(kShutdownWait))
+            state.startedOffice->kill();
+    }
+    dropConnection();
+    state.startedOffice.reset();
+}
+
+std::optional<qint64> startedOfficeProcessId()
+{
+    const Runtime &state = runtime();
+    if (!state.startedOffice)
+        return std::nullopt;
+    return state.startedOffice->processId();
+}
+
+namespace detail {
+
+bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
+{
+    Runtime &state = runtime();
+    if (!object.is() || std::find(state.bridges.begin(), state.bridges.end(), object) == state.bridges.end())
+        return false;
+    // The bridge's own failure means its office is gone, whether or not the
+    // bridge has told its listeners yet.
+    if (state.connection && object == state.connection->bridge)
+        state.connection->lost->store(true);
+    return true;
+}
+
+css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext()
+{
+    return liveConnection().context;
+}
+
+css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop()
+{
+    return liveConnection().desktop;
+}
+
+} // namespace detail
+
+OfficeApplicationServer::~OfficeApplicationServer()
+{
+    Disconnect();
+}
+
+void OfficeApplicationServer::Connect()
+{
+    const Connection &connection = liveConnection();
+    auto ref = std::make_shared<ObjectRef>();
+    ref->context = connection.context;
+    ref->object = connection.desktop;
+    application_.emplace(std::move(ref));
+}
+
+void OfficeApplicationServer::Disconnect()
+{
+    application_.reset();
+}
+
+Application &OfficeApplicationServer::application()
+{
+    if (!application_)
+        throw AppError(messages::NotConnected);
+    return *application_;
+}
+
+void OfficePresentationServer::ConnectTo(const Presentation &presentation)
+{
+    presentation_ = presentation;
+}
+
+void OfficePresentationServer::Close()
+{
+    if (!presentation_.isNull())
+        presentation_.Close();
+}
+
+void OfficePresentationServer::Disconnect()
+{
+    presentation_ = Presentation();
+}
+
+} // namespace velloran::office

@@ -1,0 +1,55 @@
+#pragma once
+
+// The office layer's texts. Each "%s" takes a name or the office's own
+// description of a failure, in order.
+
+#include <QString>
+
+namespace velloran::office::messages {
+
+inline const QString ConnectFailed = QStringLiteral("无法连接办公套件：%s");
+inline const QString OfficeMissing = QStringLiteral("找不到办公套件程序 \"%s\"，请安装 LibreOffice Impress");
+inline const QString OfficeStartFailed = QStringLiteral("无法启动办公套件 \"%s\"：%s");
+inline const QString OfficeExited = QStringLiteral("办公套件启动后意外退出（退出码 %s）");
+inline const QString OfficeNoAnswer = QStringLiteral("办公套件在 %s 秒内没有应答");
+inline const QString ProfileFailed = QStringLiteral("无法创建办公套件的配置文件夹 \"%s\"");
+inline const QString NotConnected = QStringLiteral("尚未连接办公套件");
+
+// How a new presentation, not yet saved, is named in messages.
+inline const QString Untitled = QStringLiteral("新演示文稿");
+
+inline const QString OpenFailed = QStringLiteral("无法打开演示文稿 \"%s\"：%s");
+inline const QString CreateFailed = QStringLiteral("无法新建演示文稿：%s");
+inline const QString SaveFailed = QStringLiteral("无法保存演示文稿 \"%s\"：%s");
+inline const QString CloseFailed = QStringLiteral("无法关闭演示文稿 \"%s\"：%s");
+inline const QString SlidesFailed = QStringLiteral("无法读取演示文稿 \"%s\" 的幻灯片：%s");
+inline const QString SlideAddFailed = QStringLiteral("无法在演示文稿 \"%s\" 中添加幻灯片：%s");
+inline const QString ExportFailed = QStringLiteral("无法将幻灯片导出为图片 \"%s\"：%s");
+inline const QString ShapesFailed = QStringLiteral("无法读取幻灯片上的形状：%s");
+inline const QString ShapeNotFound = QStringLiteral("幻灯片上没有名为 \"%s\" 的形状");
+inline const QString ShapeDeleteFailed = QStringLiteral("无法删除形状 \"%s\"：%s");
+inline const QString SlidePropertyFailed = QStringLiteral("无法设置幻灯片的属性：%s");
+inline const QString BackgroundFailed = QStringLiteral("无法设置幻灯片的背景：%s");
+inline const QString PictureFailed = QStringLiteral("无法将图片 \"%s\" 设为幻灯片背景：%s");
+
+// Descriptions of failures that the layer finds itself.
+inline const QString FileMissing = QStringLiteral("文件不存在");
+inline const QString IsFolder = QStringLiteral("这是一个文件夹，不是文件");
+inline const QString FileEmpty = QStringLiteral("文件是空的");
+inline const QString NotPresentation = QStringLiteral("文件不是演示文稿");
+inline const QString PasswordProtected = QStringLiteral("演示文稿有密码保护");
+inline const QString Unreadable = QStringLiteral("办公套件无法读取该文件");
+inline const QString FolderMissing = QStringLiteral("文件夹 \"%s\" 不存在");
+inline const QString NotWritten = QStringLiteral("办公套件没有写出文件");
+inline const QString OfficeGone = QStringLiteral("办公套件已退出或连接已断开");
+inline const QString ObjectClosed = QStringLiteral("演示文稿或其中的对象已经关闭");
+inline const QString IndexOutOfRange = QStringLiteral("序号 %s 超出范围（共 %s 个）");
+inline const QString InsertFirstUnsupported = QStringLiteral("办公套件只能在已有幻灯片之后插入新幻灯片");
+inline const QString LayoutUnsupported = QStringLiteral("不支持版式 %s");
+inline const QString FormatUnsupported = QStringLiteral("不支持文件格式 %s");
+inline const QString PictureFormatUnsupported = QStringLiteral("不支持图片格式 \"%s\"");
+inline const QString PictureSizeInvalid = QStringLiteral("图片尺寸 %s × %s 无效");
+inline const QString TransparencyOutOfRange = QStringLiteral("透明度 %s 不在 0 到 1 之间");
+inline const QString PictureUnreadable = QStringLiteral("办公套件无法读取该图片");
+
+} // namespace velloran::office::messages

@@ -1,0 +1,112 @@
+#include "platform/office/OfficeProcess.h"
+
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeMessages.h"
+#include "platform/office/OfficeUno.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace velloran::office::detail {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartWait = 30s;
+constexpr auto kKillWait = 10s;
+// The exit code with which the office asks its launcher to start it again.
+constexpr int kRestartExitCode = 81;
+// A child whose parent died before it could ask to die with it.
+constexpr int kOrphanExitCode = 1;
+
+QStringList officeArguments(const OfficeSettings &settings)
+{
+    const QString profileUrl = QUrl::fromLocalFile(QDir(settings.profileDir).absolutePath()).toString(QUrl::FullyEncoded);
+    return {
+        QStringLiteral("--headless"),
+        QStringLiteral("--invisible"),
+        QStringLiteral("--nologo"),
+        QStringLiteral("--norestore"),
+        QStringLiteral("--nodefault"),
+        QStringLiteral("--nolockcheck"),
+        QStringLiteral("-env:UserInstallation=") + profileUrl,
+        QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(settings.pipeName),
+    };
+}
+
+} // namespace
+
+OfficeProcess::OfficeProcess(const OfficeSettings &settings)
+{
+    // soffice.bin itself rather than the soffice script: the script's
+    // launcher would stand between us and the office, so that neither the
+    // kernel's death signal nor our own kill would reach the office.
+    process_.setProgram(settings.officeProgram);
+    process_.setArguments(officeArguments(settings));
+    process_.setStandardInputFile(QProcess::nullDevice());
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+
+    const pid_t parent = ::getpid();
+    process_.setChildProcessModifier([parent] {
+        // Its own process group, so that a Ctrl+C meant for the program does
+        // not end the office under a running conversion.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(kOrphanExitCode);
+    });
+    start();
+}
+
+OfficeProcess::~OfficeProcess()
+{
+    kill();
+}
+
+void OfficeProcess::start()
+{
+    process_.start();
+    if (!process_.waitForStarted(static_cast<int>(std::chrono::milliseconds(kStartWait).count())))
+        throw AppError(fillMessage(messages::OfficeStartFailed, {process_.program(), process_.errorString()}));
+    pid_ = process_.processId();
+}
+
+bool OfficeProcess::isRunning()
+{
+    return !waitForExit(0ms);
+}
+
+bool OfficeProcess::waitForExit(std::chrono::milliseconds timeout)
+{
+    if (process_.state() == QProcess::NotRunning)
+        return true;
+    process_.waitForFinished(static_cast<int>(timeout.count()));
+    return process_.state() == QProcess::NotRunning;
+}
+
+bool OfficeProcess::endedAskingForRestart() const
+{
+    return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit
+        && process_.exitCode() == kRestartExitCode;
+}
+
+void OfficeProcess::restart()
+{
+    start();
+}
+
+void OfficeProcess::kill()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.kill();
+    process_.waitForFinished(static_cast<int>(std::chrono::milliseconds(kKillWait).count()));
+}
+
+} // namespace velloran::office::detail

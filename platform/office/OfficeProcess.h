@@ -1,0 +1,41 @@
+#pragma once
+
+// The office process that this program starts: headless, on the program's
+// pipe, with the program's own profile. It never outlives the program: the
+// kernel kills it when the program dies, and its owner ends it otherwise.
+
+#include "platform/office/OfficeServer.h"
+
+#include <QProcess>
+#include <chrono>
+
+namespace velloran::office::detail {
+
+class OfficeProcess {
+public:
+    // Starts the office; AppError when it cannot be started.
+    explicit OfficeProcess(const OfficeSettings &settings);
+    ~OfficeProcess();
+    OfficeProcess(const OfficeProcess &) = delete;
+    OfficeProcess &operator=(const OfficeProcess &) = delete;
+
+    qint64 processId() const { return pid_; }
+    // Notices an end that has happened meanwhile.
+    bool isRunning();
+    // True when the process has ended within timeout.
+    bool waitForExit(std::chrono::milliseconds timeout);
+    // The office ended asking to be started again, as it does once after
+    // setting up a new profile.
+    bool endedAskingForRestart() const;
+    int exitCode() const { return process_.exitCode(); }
+    void restart();
+    void kill();
+
+private:
+    void start();
+
+    QProcess process_;
+    qint64 pid_ = 0;
+};
+
+} // namespace velloran::office::detail

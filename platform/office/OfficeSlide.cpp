@@ -1,0 +1,396 @@
+#include "platform/office/OfficeModel.h"
+
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeMessages.h"
+#include "platform/office/OfficeUno.h"
+
+#include <com/sun/star/awt/XBitmap.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/BitmapMode.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
+#include <com/sun/star/drawing/GraphicExportFilter.hpp>
+#include <com/sun/star/drawing/XMasterPageTarget.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+namespace velloran::office {
+
+using detail::Failure;
+using detail::fillMessage;
+using detail::isTrue;
+using detail::officeCall;
+using detail::properties;
+using detail::property;
+
+namespace {
+
+constexpr sal_Int32 kExportQuality = 95;
+
+struct PictureFormat {
+    const char *filterName;
+    const char *mediaType;
+};
+constexpr std::array kPictureFormats{
+    PictureFormat{"jpg", "image/jpeg"},
+    PictureFormat{"jpeg", "image/jpeg"},
+    PictureFormat{"png", "image/png"},
+};
+
+const char kBackgroundProperty[] = "Background";
+const char kBackgroundService[] = "com.sun.star.drawing.Background";
+const char kBitmapTableService[] = "com.sun.star.drawing.BitmapTable";
+const QString kBackgroundPictureName = QStringLiteral("Velloran background %1");
+// What shows when neither the slide nor its master has a background.
+constexpr sal_Int32 kPaperColor = 0xFFFFFF;
+// The fill of a background, copied from the master when a slide takes a
+// background of its own.
+constexpr std::array kBackgroundFillProperties{
+    "FillStyle", "FillColor", "FillTransparence", "FillGradient", "FillHatch", "FillBitmap", "FillBitmapMode",
+};
+constexpr int kPercent = 100;
+
+int triState(bool value)
+{
+    return value ? msoTrue : msoFalse;
+}
+
+const char *mediaTypeFor(const QString &filterName)
+{
+    QString name = filterName.toLower();
+    if (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    for (const PictureFormat &format : kPictureFormats) {
+        if (name == QLatin1String(format.filterName))
+            return format.mediaType;
+    }
+    return nullptr;
+}
+
+// The office writes into a missing folder by creating it, and reports
+// success on some failures: check both ourselves.
+void prepareExportTarget(const QString &fileName)
+{
+    const QFileInfo target(fileName);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        throw AppError(fillMessage(messages::ExportFailed,
+            {fileName, fillMessage(messages::FolderMissing, {QDir::toNativeSeparators(target.absolutePath())})}));
+    if (target.exists() && !QFile::remove(fileName))
+        throw AppError(fillMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+}
+
+css::uno::Reference<css::beans::XPropertySet> pageProperties(const ObjectRef &ref)
+{
+    return css::uno::Reference<css::beans::XPropertySet>(ref.page, css::uno::UNO_QUERY_THROW);
+}
+
+css::uno::Reference<css::beans::XPropertySet> currentBackground(const ObjectRef &ref)
+{
+    css::uno::Reference<css::beans::XPropertySet> background;
+    pageProperties(ref)->getPropertyValue(kBackgroundProperty) >>= background;
+    return background;
+}
+
+css::uno::Reference<css::beans::XPropertySet> newBackground(const ObjectRef &ref)
+{
+    const css::uno::Reference<css::lang::XMultiServiceFactory> factory(ref.document->model, css::uno::UNO_QUERY_THROW);
+    return css::uno::Reference<css::beans::XPropertySet>(factory->createInstance(kBackgroundService), css::uno::UNO_QUERY_THROW);
+}
+
+// A background of the slide's own that looks as the master's does.
+css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectRef &ref)
+{
+    const css::uno::Reference<css::beans::XPropertySet> own = newBackground(ref);
+    const css::uno::Reference<css::beans::XPropertySet> master(
+        css::uno::Reference<css::drawing::XMasterPageTarget>(ref.page, css::uno::UNO_QUERY_THROW)->getMasterPage(),
+        css::uno::UNO_QUERY_THROW);
+    css::uno::Reference<css::beans::XPropertySet> masterBackground;
+    master->getPropertyValue(kBackgroundProperty) >>= masterBackground;
+    css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
+    if (masterBackground.is())
+        masterBackground->getPropertyValue("FillStyle") >>= style;
+    if (style == css::drawing::FillStyle_NONE) {
+        own->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_SOLID));
+        own->setPropertyValue("FillColor", css::uno::Any(kPaperColor));
+        return own;
+    }
+    for (const char *name : kBackgroundFillProperties)
+        own->setPropertyValue(OUString::createFromAscii(name), masterBackground->getPropertyValue(OUString::createFromAscii(name)));
+    return own;
+}
+
+// Impress hands out a copy of a page's background: changes take effect
+// when the copy is set back.
+css::uno::Reference<css::beans::XPropertySet> ownBackground(const ObjectRef &ref)
+{
+    const css::uno::Reference<css::beans::XPropertySet> current = currentBackground(ref);
+    return current.is() ? current : backgroundLikeMaster(ref);
+}
+
+void setBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background)
+{
+    pageProperties(ref)->setPropertyValue(kBackgroundProperty, css::uno::Any(background));
+}
+
+// Changes the slide's own background with change.
+template <typename Change>
+void changeBackground(const char *operation, const ObjectRef &ref, Change &&change)
+{
+    officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
+        const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(ref);
+        change(background);
+        setBackground(ref, background);
+    });
+}
+
+// The picture joins the document's bitmap table under a name of its own:
+// an unnamed background bitmap would be lost when saving as OpenDocument.
+OUString embedPicture(const ObjectRef &ref, const css::uno::Reference<css::awt::XBitmap> &picture)
+{
+    const css::uno::Reference<css::lang::XMultiServiceFactory> factory(ref.document->model, css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::container::XNameContainer> table(factory->createInstance(kBitmapTableService),
+        css::uno::UNO_QUERY_THROW);
+    OUString name;
+    do {
+        name = detail::toOUString(kBackgroundPictureName.arg(++ref.document->backgroundPictures));
+    } while (table->hasByName(name));
+    table->insertByName(name, css::uno::Any(picture));
+    return name;
+}
+
+// Office colours are 0xRRGGBB; automation colours are red | green << 8 | blue << 16.
+sal_Int32 officeColor(std::uint32_t rgb)
+{
+    const std::uint32_t red = rgb & 0xFF;
+    const std::uint32_t green = (rgb >> 8) & 0xFF;
+    const std::uint32_t blue = (rgb >> 16) & 0xFF;
+    return static_cast<sal_Int32>(red << 16 | green << 8 | blue);
+}
+
+} // namespace
+
+Slide::Slide(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+void Slide::Export(const QString &fileName, const QString &filterName, int scaleWidth, int scaleHeight)
+{
+    const char *mediaType = mediaTypeFor(filterName);
+    if (!mediaType)
+        throw AppError(fillMessage(messages::ExportFailed, {fileName, fillMessage(messages::PictureFormatUnsupported, {filterName})}));
+    if (scaleWidth <= 0 || scaleHeight <= 0)
+        throw AppError(fillMessage(messages::ExportFailed,
+            {fileName, fillMessage(messages::PictureSizeInvalid, {QString::number(scaleWidth), QString::number(scaleHeight)})}));
+    prepareExportTarget(fileName);
+    officeCall("Slide.Export", Failure{messages::ExportFailed, {fileName}}, [&] {
+        const css::uno::Reference<css::drawing::XGraphicExportFilter> filter = css::drawing::GraphicExportFilter::create(ref_->context);
+        filter->setSourceDocument(css::uno::Reference<css::lang::XComponent>(ref_->page, css::uno::UNO_QUERY_THROW));
+        const css::uno::Sequence<css::beans::PropertyValue> filterData = properties({
+            property("PixelWidth", css::uno::Any(sal_Int32(scaleWidth))),
+            property("PixelHeight", css::uno::Any(sal_Int32(scaleHeight))),
+            property("Quality", css::uno::Any(kExportQuality)),
+        });
+        const bool written = filter->filter(properties({
+            property("URL", css::uno::Any(detail::fileUrl(fileName))),
+            property("MediaType", css::uno::Any(OUString::createFromAscii(mediaType))),
+            property("FilterData", css::uno::Any(filterData)),
+        }));
+        if (!written || !QFileInfo(fileName).isFile())
+            throw AppError(fillMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+    });
+}
+
+Shapes Slide::get_Shapes()
+{
+    return Shapes(ref_);
+}
+
+void Slide::put_FollowMasterBackground(int value)
+{
+    officeCall("Slide.FollowMasterBackground", Failure{messages::BackgroundFailed, {}}, [&] {
+        const bool follows = !currentBackground(*ref_).is();
+        if (isTrue(value) == follows)
+            return;
+        if (follows) {
+            setBackground(*ref_, backgroundLikeMaster(*ref_));
+            return;
+        }
+        // A page without a fill of its own shows its master's background.
+        const css::uno::Reference<css::beans::XPropertySet> none = newBackground(*ref_);
+        none->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_NONE));
+        setBackground(*ref_, none);
+    });
+}
+
+int Slide::get_FollowMasterBackground() const
+{
+    return officeCall("Slide.FollowMasterBackground", Failure{messages::SlidePropertyFailed, {}},
+        [&] { return triState(!currentBackground(*ref_).is()); });
+}
+
+void Slide::put_DisplayMasterShapes(int value)
+{
+    officeCall("Slide.DisplayMasterShapes", Failure{messages::SlidePropertyFailed, {}},
+        [&] { pageProperties(*ref_)->setPropertyValue("IsBackgroundObjectsVisible", css::uno::Any(isTrue(value))); });
+}
+
+int Slide::get_DisplayMasterShapes() const
+{
+    return officeCall("Slide.DisplayMasterShapes", Failure{messages::SlidePropertyFailed, {}}, [&] {
+        bool visible = false;
+        pageProperties(*ref_)->getPropertyValue("IsBackgroundObjectsVisible") >>= visible;
+        return triState(visible);
+    });
+}
+
+ShapeRange Slide::get_Background()
+{
+    return ShapeRange(ref_);
+}
+
+Shapes::Shapes(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+int Shapes::get_Count() const
+{
+    return officeCall("Shapes.Count", Failure{messages::ShapesFailed, {}}, [&] { return static_cast<int>(ref_->page->getCount()); });
+}
+
+Shape Shapes::Item(const QString &name)
+{
+    const OUString wanted = detail::toOUString(name);
+    css::uno::Reference<css::drawing::XShape> found = officeCall("Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
+        for (sal_Int32 i = 0; i < ref_->page->getCount(); ++i) {
+            const css::uno::Reference<css::container::XNamed> shape(ref_->page->getByIndex(i), css::uno::UNO_QUERY_THROW);
+            if (shape->getName() == wanted)
+                return css::uno::Reference<css::drawing::XShape>(shape, css::uno::UNO_QUERY_THROW);
+        }
+        return css::uno::Reference<css::drawing::XShape>();
+    });
+    if (!found.is())
+        throw AppError(fillMessage(messages::ShapeNotFound, {name}));
+    auto ref = detail::relatedRef(*ref_, found);
+    return Shape(std::move(ref));
+}
+
+Shape Shapes::Item(int index)
+{
+    const int count = get_Count();
+    if (index < 1 || index > count)
+        throw AppError(fillMessage(messages::ShapesFailed,
+            {fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
+    return officeCall("Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
+        return Shape(detail::relatedRef(*ref_, css::uno::Reference<css::uno::XInterface>(ref_->page->getByIndex(index - 1), css::uno::UNO_QUERY_THROW)));
+    });
+}
+
+Shape::Shape(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+QString Shape::get_Name() const
+{
+    return officeCall("Shape.Name", Failure{messages::ShapesFailed, {}}, [&] {
+        return detail::toQString(css::uno::Reference<css::container::XNamed>(ref_->object, css::uno::UNO_QUERY_THROW)->getName());
+    });
+}
+
+void Shape::Delete()
+{
+    const QString name = get_Name();
+    officeCall("Shape.Delete", Failure{messages::ShapeDeleteFailed, {name}}, [&] {
+        ref_->page->remove(css::uno::Reference<css::drawing::XShape>(ref_->object, css::uno::UNO_QUERY_THROW));
+    });
+}
+
+ShapeRange::ShapeRange(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+FillFormat ShapeRange::get_Fill()
+{
+    return FillFormat(ref_);
+}
+
+FillFormat::FillFormat(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+void FillFormat::put_Visible(int value)
+{
+    changeBackground("FillFormat.Visible", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
+        css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
+        background->getPropertyValue("FillStyle") >>= style;
+        if (!isTrue(value))
+            style = css::drawing::FillStyle_NONE;
+        else if (style == css::drawing::FillStyle_NONE)
+            style = css::drawing::FillStyle_SOLID;
+        background->setPropertyValue("FillStyle", css::uno::Any(style));
+    });
+}
+
+ColorFormat FillFormat::get_ForeColor()
+{
+    auto ref = std::make_shared<ObjectRef>(*ref_);
+    ref->color = detail::ColorRole::Fore;
+    return ColorFormat(std::move(ref));
+}
+
+ColorFormat FillFormat::get_BackColor()
+{
+    auto ref = std::make_shared<ObjectRef>(*ref_);
+    ref->color = detail::ColorRole::Back;
+    return ColorFormat(std::move(ref));
+}
+
+void FillFormat::put_Transparency(float transparency)
+{
+    if (!(transparency >= 0.0F && transparency <= 1.0F))
+        throw AppError(fillMessage(messages::BackgroundFailed,
+            {fillMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
+    changeBackground("FillFormat.Transparency", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
+        background->setPropertyValue("FillTransparence", css::uno::Any(static_cast<sal_Int16>(qRound(transparency * kPercent))));
+    });
+}
+
+void FillFormat::UserPicture(const QString &pictureFile)
+{
+    if (!QFileInfo(pictureFile).isFile())
+        throw AppError(fillMessage(messages::PictureFailed, {pictureFile, messages::FileMissing}));
+    officeCall("FillFormat.UserPicture", Failure{messages::PictureFailed, {pictureFile}}, [&] {
+        // The provider reads the whole file into the office: the picture is
+        // embedded, and the file may go as soon as this returns.
+        const css::uno::Reference<css::awt::XBitmap> picture(
+            css::graphic::GraphicProvider::create(ref_->context)->queryGraphic(
+                properties({property("URL", css::uno::Any(detail::fileUrl(pictureFile)))})),
+            css::uno::UNO_QUERY);
+        if (!picture.is())
+            throw AppError(fillMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
+        const OUString name = embedPicture(*ref_, picture);
+        const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(*ref_);
+        background->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_BITMAP));
+        background->setPropertyValue("FillBitmapName", css::uno::Any(name));
+        background->setPropertyValue("FillBitmapMode", css::uno::Any(css::drawing::BitmapMode_STRETCH));
+        setBackground(*ref_, background);
+    });
+}
+
+ColorFormat::ColorFormat(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+void ColorFormat::put_RGB(std::uint32_t rgb)
+{
+    // An Impress background has one colour; a second (back) colour exists
+    // only in patterns and gradients, which these slides never use.
+    if (ref_->color == detail::ColorRole::Back)
+        return;
+    changeBackground("ColorFormat.RGB", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
+        background->setPropertyValue("FillColor", css::uno::Any(officeColor(rgb)));
+    });
+}
+
+void ColorFormat::put_SchemeColor(int /*schemeColor*/)
+{
+    // Impress has no colour scheme to take a colour from; the call is
+    // accepted and changes nothing.
+}
+
+} // namespace velloran::office

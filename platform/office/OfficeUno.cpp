@@ -1,0 +1,120 @@
+#include "platform/office/OfficeUno.h"
+
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeMessages.h"
+#include "platform/office/OfficeServer.h"
+
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <cppuhelper/exc_hlp.hxx>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace velloran::office {
+
+namespace {
+
+const QString kPlaceholder = QStringLiteral("%s");
+
+// The office appends the source location of a failure (" at ./sfx2/…:123"),
+// which means nothing to the user.
+const QRegularExpression kSourceLocation(QStringLiteral(R"(\s+at \./\S+:\d+)"));
+
+std::function<void(const char *)> &beforeOfficeCallHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+
+QString describeCaughtException()
+{
+    const css::uno::Any caught = cppu::getCaughtException();
+    css::uno::Exception exception;
+    caught >>= exception;
+    QString description = detail::toQString(exception.Message).remove(kSourceLocation).trimmed();
+    if (description.isEmpty())
+        description = detail::toQString(caught.getValueTypeName());
+    css::lang::DisposedException disposed;
+    if (caught >>= disposed) {
+        const QString &what = detail::isOfficeConnection(disposed.Context) ? messages::OfficeGone : messages::ObjectClosed;
+        description = what + QStringLiteral("（") + description + QStringLiteral("）");
+    }
+    return description;
+}
+
+} // namespace
+
+void setBeforeOfficeCallHook(std::function<void(const char *operation)> hook)
+{
+    beforeOfficeCallHook() = std::move(hook);
+}
+
+namespace detail {
+
+std::shared_ptr<ObjectRef> relatedRef(const ObjectRef &from, const css::uno::Reference<css::uno::XInterface> &object)
+{
+    auto ref = std::make_shared<ObjectRef>(from);
+    ref->object = object;
+    return ref;
+}
+
+OUString toOUString(const QString &text)
+{
+    return OUString(reinterpret_cast<const sal_Unicode *>(text.utf16()), static_cast<sal_Int32>(text.size()));
+}
+
+QString toQString(const OUString &text)
+{
+    return QString(reinterpret_cast<const QChar *>(text.getStr()), text.getLength());
+}
+
+OUString fileUrl(const QString &fileName)
+{
+    // The office runs in a folder of its own, so a relative name is made
+    // absolute here; QUrl escapes "#", "%", spaces and non-ASCII correctly.
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath());
+    return toOUString(url.toString(QUrl::FullyEncoded));
+}
+
+css::beans::PropertyValue property(const char *name, const css::uno::Any &value)
+{
+    css::beans::PropertyValue result;
+    result.Name = OUString::createFromAscii(name);
+    result.Value = value;
+    return result;
+}
+
+css::uno::Sequence<css::beans::PropertyValue> properties(std::initializer_list<css::beans::PropertyValue> values)
+{
+    return css::uno::Sequence<css::beans::PropertyValue>(values.begin(), static_cast<sal_Int32>(values.size()));
+}
+
+QString fillMessage(const QString &messageTemplate, const QStringList &args)
+{
+    QString result;
+    qsizetype from = 0;
+    for (const QString &arg : args) {
+        const qsizetype at = messageTemplate.indexOf(kPlaceholder, from);
+        if (at < 0)
+            break;
+        result += messageTemplate.mid(from, at - from) + arg;
+        from = at + kPlaceholder.size();
+    }
+    return result + messageTemplate.mid(from);
+}
+
+void raiseCaughtOfficeError(const Failure &failure)
+{
+    throw AppError(fillMessage(failure.messageTemplate, failure.names + QStringList{describeCaughtException()}));
+}
+
+void runBeforeOfficeCallHook(const char *operation)
+{
+    if (const auto &hook = beforeOfficeCallHook())
+        hook(operation);
+}
+
+} // namespace detail
+
+} // namespace velloran::office

@@ -1,0 +1,109 @@
+#pragma once
+
+// Private to the office layer (and its tests): the UNO side of the object
+// model's handles, the one way every call into the office is made, and the
+// connection those calls run over. Users of OfficeModel.h never see this.
+
+#include "platform/office/OfficeModel.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/uno/Exception.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <rtl/ustring.hxx>
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <memory>
+
+namespace velloran::office {
+
+using rtl::OUString;
+
+namespace detail {
+
+// A presentation as every handle on it sees it.
+struct Document {
+    css::uno::Reference<css::lang::XComponent> model;
+    QString fileName; // as the caller named it; empty for a new presentation
+    // Impress always holds a page; a new presentation counts as empty until
+    // the first Slides.Add takes that page.
+    bool initialPageUnused = false;
+    int backgroundPictures = 0; // names the pictures it embeds
+};
+
+enum class ColorRole { Fore, Back };
+
+} // namespace detail
+
+struct ObjectRef {
+    css::uno::Reference<css::uno::XComponentContext> context; // of the office holding the object
+    std::shared_ptr<detail::Document> document; // none for the application
+    css::uno::Reference<css::uno::XInterface> object;
+    css::uno::Reference<css::drawing::XDrawPage> page; // of a slide, its shapes, its background
+    detail::ColorRole color = detail::ColorRole::Fore;
+};
+
+namespace detail {
+
+// A handle's object on the same office and document as from.
+std::shared_ptr<ObjectRef> relatedRef(const ObjectRef &from, const css::uno::Reference<css::uno::XInterface> &object);
+
+// Any tri-state but msoFalse counts as true, as in the automation interfaces.
+inline bool isTrue(int triState)
+{
+    return triState != msoFalse;
+}
+
+OUString toOUString(const QString &text);
+QString toQString(const OUString &text);
+// A local file name, absolute or relative to the working folder, as the
+// file URL the office expects.
+OUString fileUrl(const QString &fileName);
+
+css::beans::PropertyValue property(const char *name, const css::uno::Any &value);
+css::uno::Sequence<css::beans::PropertyValue> properties(std::initializer_list<css::beans::PropertyValue> values);
+
+// Puts each of args, in order, in the place of the successive "%s" of the
+// template; text inside args is never taken for a placeholder.
+QString fillMessage(const QString &messageTemplate, const QStringList &args);
+
+// A failure's message: template and the names for all but its last "%s",
+// which receives the office's own description of what went wrong.
+struct Failure {
+    QString messageTemplate;
+    QStringList names;
+};
+
+// The error for an office exception being handled; call only in a catch block.
+[[noreturn]] void raiseCaughtOfficeError(const Failure &failure);
+
+void runBeforeOfficeCallHook(const char *operation);
+// Whether the object that reported itself disposed is a connection to an
+// office, which then is gone.
+bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object);
+
+// Makes one call into the office: the test hook first, then the call; any
+// UNO exception leaves as AppError built from failure.
+template <typename Call>
+auto officeCall(const char *operation, const Failure &failure, Call &&call) -> decltype(call())
+{
+    runBeforeOfficeCallHook(operation);
+    try {
+        return call();
+    } catch (const css::uno::Exception &) {
+        raiseCaughtOfficeError(failure);
+    }
+}
+
+// The office's component context and desktop over the live connection;
+// connects (or starts the office) when there is none.
+css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext();
+css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop();
+
+} // namespace detail
+
+} // namespace velloran::office

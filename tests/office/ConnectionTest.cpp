@@ -1,0 +1,262 @@
+// Finding, starting, reusing and ending the office, and living through its death.
+
+#include "OfficeTestSupport.h"
+
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <functional>
+
+namespace velloran::office::test {
+namespace {
+
+constexpr int kChildWaitMs = 60000;
+
+class OfficeConnectionTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        setBeforeOfficeCallHook({});
+        if (officeSettings().pipeName != suiteSettings().pipeName) {
+            shutdownOffice();
+            setOfficeSettings(suiteSettings());
+        }
+    }
+
+    // Ends the suite's office so that the next Connect looks for an office
+    // with the settings given.
+    static void reconnectWith(const OfficeSettings &settings)
+    {
+        shutdownOffice();
+        setOfficeSettings(settings);
+    }
+};
+
+TEST_F(OfficeConnectionTest, SecondConnectionReusesTheRunningOffice)
+{
+    OfficeApplicationServer first;
+    first.Connect();
+    const std::optional<qint64> pid = startedOfficeProcessId();
+    ASSERT_TRUE(pid);
+
+    OfficeApplicationServer second;
+    second.Connect();
+    EXPECT_EQ(startedOfficeProcessId(), pid);
+    EXPECT_EQ(officesOnPipe(suiteSettings().pipeName), std::vector<qint64>{*pid});
+
+    Presentation created = second.application().get_Presentations().Add(msoFalse);
+    Presentation opened = first.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+    EXPECT_EQ(opened.get_Slides().get_Count(), 3);
+    opened.Close();
+    created.Close();
+}
+
+TEST_F(OfficeConnectionTest, ShutdownEndsTheStartedOfficeAndTheNextConnectStartsAnother)
+{
+    OfficeApplicationServer server;
+    server.Connect();
+    const std::optional<qint64> pid = startedOfficeProcessId();
+    ASSERT_TRUE(pid);
+    // An open document does not keep the office alive.
+    Presentation open = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+
+    shutdownOffice();
+    EXPECT_FALSE(startedOfficeProcessId());
+    EXPECT_FALSE(processAlive(*pid));
+    try {
+        open.get_Slides().get_Count();
+        ADD_FAILURE() << "a presentation of an ended office answered";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(messages::OfficeGone)) << error.what();
+    }
+
+    server.Connect();
+    const std::optional<qint64> next = startedOfficeProcessId();
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, *pid);
+    EXPECT_EQ(server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse).get_Slides().get_Count(), 3);
+}
+
+struct KillCase {
+    const char *operation; // the office is killed just before this call
+    std::function<void(Presentation &deck, Slide &built, const QString &folder)> call;
+};
+
+class KilledOfficeTest : public OfficeConnectionTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(KilledOfficeTest, CallFailsClearlyAndTheNextConnectStartsANewOffice)
+{
+    QTemporaryDir folder;
+    OfficeApplicationServer server;
+    server.Connect();
+    const std::optional<qint64> pid = startedOfficeProcessId();
+    ASSERT_TRUE(pid);
+    Presentations presentations = server.application().get_Presentations();
+    Presentation deck = presentations.Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+    Presentation built = presentations.Add(msoFalse);
+    Slide slide = built.get_Slides().Add(1, ppLayoutTitle);
+    const QString picture = folder.filePath(QStringLiteral("picture.png"));
+    QImage(8, 6, QImage::Format_RGB888).save(picture);
+
+    setBeforeOfficeCallHook([&](const char *operation) {
+        if (QLatin1String(operation) == QLatin1String(GetParam().operation)) {
+            ::kill(static_cast<pid_t>(*pid), SIGKILL);
+            waitUntilProcessEnded(*pid);
+        }
+    });
+    try {
+        GetParam().call(deck, slide, folder.path());
+        ADD_FAILURE() << "the call into a killed office succeeded";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(messages::OfficeGone)) << error.what();
+    }
+    setBeforeOfficeCallHook({});
+
+    OfficeApplicationServer again;
+    again.Connect();
+    const std::optional<qint64> next = startedOfficeProcessId();
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, *pid);
+    // The deck the dead office held open opens again.
+    Presentation reopened = again.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+    EXPECT_EQ(reopened.get_Slides().get_Count(), 3);
+    reopened.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachKindOfCall, KilledOfficeTest,
+    ::testing::Values(
+        KillCase{"Slides.Count", [](Presentation &deck, Slide &, const QString &) { deck.get_Slides().get_Count(); }},
+        KillCase{"Slide.Export",
+            [](Presentation &deck, Slide &, const QString &folder) {
+                deck.get_Slides().Item(1).Export(folder + QStringLiteral("/1.jpg"), QStringLiteral(".jpg"), 80, 60);
+            }},
+        KillCase{"FillFormat.UserPicture",
+            [](Presentation &, Slide &built, const QString &folder) {
+                built.get_Background().get_Fill().UserPicture(folder + QStringLiteral("/picture.png"));
+            }},
+        KillCase{"Presentation.SaveAs",
+            [](Presentation &deck, Slide &, const QString &folder) {
+                deck.SaveAs(folder + QStringLiteral("/saved.ppt"), ppSaveAsDefault, msoFalse);
+            }},
+        KillCase{"Presentations.Open",
+            [](Presentation &, Slide &, const QString &) {
+                OfficeApplicationServer server;
+                server.Connect();
+                server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+            }}),
+    [](const ::testing::TestParamInfo<KillCase> &info) {
+        return QString::fromLatin1(info.param.operation).remove(QLatin1Char('.')).toStdString();
+    });
+
+// The office a program started ends with the program, however the program ends.
+class OfficeEndsWithTheProgramTest : public OfficeConnectionTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(OfficeEndsWithTheProgramTest, NoOfficeIsLeftBehind)
+{
+    QProcess child;
+    child.start(testProgram(), childArguments(otherSettings(), GetParam()));
+    ASSERT_TRUE(child.waitForStarted());
+    while (!child.canReadLine() && child.waitForReadyRead(kChildWaitMs)) {
+    }
+    const qint64 pid = child.readLine().trimmed().toLongLong();
+    ASSERT_GT(pid, 0) << child.readAllStandardError().toStdString();
+    EXPECT_TRUE(processAlive(pid));
+
+    const bool killed = QLatin1String(GetParam()) == QLatin1String(kChildWait);
+    if (killed)
+        child.kill();
+    ASSERT_TRUE(child.waitForFinished(kChildWaitMs));
+    if (!killed) {
+        // Ending the office at exit must not crash the program.
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0);
+    }
+    EXPECT_TRUE(waitUntilProcessEnded(pid));
+    EXPECT_TRUE(officesOnPipe(otherSettings().pipeName).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitingOrKilled, OfficeEndsWithTheProgramTest,
+    ::testing::Values(kChildExit, kChildExitWithoutQt, kChildWait),
+    [](const ::testing::TestParamInfo<const char *> &info) { return QString::fromLatin1(info.param).remove(QLatin1Char('-')).toStdString(); });
+
+TEST_F(OfficeConnectionTest, OfficeFoundRunningIsUsedAndLeftAlone)
+{
+    QProcess owner;
+    owner.start(testProgram(), childArguments(otherSettings(), kChildWait));
+    ASSERT_TRUE(owner.waitForStarted());
+    while (!owner.canReadLine() && owner.waitForReadyRead(kChildWaitMs)) {
+    }
+    const qint64 ownersOffice = owner.readLine().trimmed().toLongLong();
+    ASSERT_GT(ownersOffice, 0);
+
+    reconnectWith(otherSettings());
+    OfficeApplicationServer server;
+    server.Connect();
+    EXPECT_FALSE(startedOfficeProcessId());
+    Presentation opened = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+    EXPECT_EQ(opened.get_Slides().get_Count(), 3);
+    opened.Close();
+    shutdownOffice();
+    EXPECT_TRUE(processAlive(ownersOffice));
+
+    owner.closeWriteChannel();
+    ASSERT_TRUE(owner.waitForFinished(kChildWaitMs));
+    EXPECT_TRUE(waitUntilProcessEnded(ownersOffice));
+}
+
+struct BrokenOfficeCase {
+    const char *label;
+    std::function<QString(const QString &folder)> makeProgram; // the "office" to start
+    const QString &expected; // the message's template
+};
+
+class BrokenOfficeTest : public OfficeConnectionTest, public ::testing::WithParamInterface<BrokenOfficeCase> {};
+
+TEST_P(BrokenOfficeTest, ConnectFailsWithAClearError)
+{
+    QTemporaryDir folder;
+    OfficeSettings settings = otherSettings();
+    settings.pipeName += QStringLiteral("-broken");
+    settings.profileDir = folder.filePath(QStringLiteral("profile"));
+    settings.officeProgram = GetParam().makeProgram(folder.path());
+    settings.startTimeout = std::chrono::milliseconds(500);
+    reconnectWith(settings);
+
+    OfficeApplicationServer server;
+    try {
+        server.Connect();
+        ADD_FAILURE() << "connected to a broken office";
+    } catch (const AppError &error) {
+        const QString &expected = GetParam().expected;
+        EXPECT_TRUE(error.message().startsWith(expected.left(expected.indexOf(QStringLiteral("%s"))))) << error.what();
+    }
+    EXPECT_FALSE(server.isConnected());
+    EXPECT_FALSE(startedOfficeProcessId());
+}
+
+QString writeScript(const QString &folder, const QByteArray &body)
+{
+    const QString fileName = folder + QStringLiteral("/soffice.bin");
+    QFile script(fileName);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\n" + body + "\n");
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return fileName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenOfficeTest,
+    ::testing::Values(
+        BrokenOfficeCase{"Missing", [](const QString &folder) { return folder + QStringLiteral("/nowhere/soffice.bin"); },
+            messages::OfficeMissing},
+        BrokenOfficeCase{"EndsAtOnce", [](const QString &folder) { return writeScript(folder, "exit 3"); }, messages::OfficeExited},
+        BrokenOfficeCase{"NeverAnswers", [](const QString &folder) { return writeScript(folder, "exec sleep 30"); },
+            messages::OfficeNoAnswer}),
+    [](const ::testing::TestParamInfo<BrokenOfficeCase> &info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace velloran::office::test
