@@ -1,8 +1,58 @@
 #include "util/Files.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
+#include <exception>
+
 namespace velloran {
+
+namespace {
+
+constexpr QChar kSeparator = QLatin1Char('/');
+constexpr QChar kHiddenMark = QLatin1Char('.');
+
+// Every entry, hidden and special ones and broken links included.
+constexpr QDir::Filters kEveryEntry =
+    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+QString withSeparator(const QString &folder)
+{
+    return folder.endsWith(kSeparator) ? folder : folder + kSeparator;
+}
+
+// Upper case for the letters a to z only, as file name extensions are compared.
+QString asciiUpper(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return text;
+}
+
+bool endsWithExtension(const QString &path, const QString &ext)
+{
+    return asciiUpper(path.right(ext.size())) == asciiUpper(ext);
+}
+
+// The read-only attribute is the owner's write bit.
+void clearReadOnly(const QString &file)
+{
+    const QFileDevice::Permissions permissions = QFile::permissions(file);
+    if (!permissions.testFlag(QFileDevice::WriteOwner))
+        QFile::setPermissions(file, permissions | QFileDevice::WriteOwner);
+}
+
+bool isRealFolder(const QFileInfo &info)
+{
+    return info.isDir() && !info.isSymLink();
+}
+
+} // namespace
 
 QString GetAppPath()
 {
@@ -23,6 +73,53 @@ QString ChangeFileExt(const QString &name, const QString &ext)
     if (dot > slash)
         return name.left(dot) + ext;
     return name + ext;
+}
+
+void FindFilesByExt(const QString &folder, QStringList &list, const QString &ext, bool recurse)
+{
+    const QString base = withSeparator(folder);
+    QDirIterator entries(base, kEveryEntry);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString name = entries.fileName();
+        if (!name.startsWith(kHiddenMark)) {
+            const QString path = base + name;
+            if (recurse && isRealFolder(entries.fileInfo()))
+                FindFilesByExt(path, list, ext, recurse);
+            if (endsWithExtension(path, ext))
+                list.append(path);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+int DeleteFolderTree(const QString &folder)
+{
+    if (!isRealFolder(QFileInfo(folder)))
+        return 0;
+    try {
+        const QString base = withSeparator(folder);
+        QDirIterator entries(base, kEveryEntry);
+        while (entries.hasNext()) {
+            entries.next();
+            const QFileInfo info = entries.fileInfo();
+            const QString path = base + entries.fileName();
+            if (isRealFolder(info)) {
+                if (DeleteFolderTree(path) == -1)
+                    break;
+                continue;
+            }
+            // A link's permissions are its target's: only a file of our own is changed.
+            if (!info.isSymLink())
+                clearReadOnly(path);
+            if (!QFile::remove(path))
+                break;
+        }
+        QDir().rmdir(base);
+        return 0;
+    } catch (const std::exception &) {
+        return -1;
+    }
 }
 
 } // namespace velloran

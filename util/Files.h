@@ -15,4 +15,18 @@ QString GetAppDir();
 // appended when the last path component has no ".".
 QString ChangeFileExt(const QString &name, const QString &ext);
 
+// Appends folder + name for every entry of the folder, file or folder alike,
+// whose path ends in ext (given with its dot), compared in upper case for the
+// letters a to z; entries whose names begin with "." are skipped. With recurse,
+// a sub-folder's matches come just before the sub-folder's own entry; linked
+// folders are not entered, so a link cannot loop. Entries come in the order
+// the file system lists them, and pending events run after each one.
+void FindFilesByExt(const QString &folder, QStringList &list, const QString &ext, bool recurse);
+
+// Deletes the folder with everything in it; a file without the owner's write
+// bit gets it first. Symbolic links are removed as links and never followed.
+// A file that cannot be deleted ends the work in its folder, which then stays;
+// nothing is reported. 0, or -1 when an error was raised on the way.
+int DeleteFolderTree(const QString &folder);
+
 } // namespace velloran

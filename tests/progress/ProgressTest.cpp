@@ -1,0 +1,297 @@
+#include "QuestionAnswerer.h"
+
+#include "convert/Progress.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velloran::test {
+namespace {
+
+const QString kCaption = QStringLiteral("正在扫描");
+
+QProgressBar *progressBar()
+{
+    return ProgressWindow() ? ProgressWindow()->findChild<QProgressBar *>() : nullptr;
+}
+
+QPushButton *cancelButton()
+{
+    return ProgressWindow() ? ProgressWindow()->findChild<QPushButton *>() : nullptr;
+}
+
+bool staysOnTop()
+{
+    return ProgressWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+// Every value the bar shows, including the last one before its window closes.
+class BarRecorder : public QObject {
+public:
+    explicit BarRecorder(QProgressBar *bar)
+    {
+        connect(bar, &QProgressBar::valueChanged, this, [this](int value) { values.push_back(value); });
+    }
+    int last() const { return values.empty() ? -1 : values.back(); }
+
+    std::vector<int> values;
+};
+
+// Presses Cancel in the window while the next step lets events run, and
+// answers the question that follows.
+class CancelDuringNextStep {
+public:
+    explicit CancelDuringNextStep(Answer answer) : answerer_(answer)
+    {
+        QMetaObject::invokeMethod(cancelButton(), &QPushButton::click, Qt::QueuedConnection);
+    }
+    const std::optional<SeenQuestion> &question() const { return answerer_.seen(); }
+
+private:
+    QuestionAnswerer answerer_;
+};
+
+class ProgressTest : public testing::Test {
+protected:
+    void SetUp() override { EndProgress(); }
+    void TearDown() override
+    {
+        EndProgress();
+        SetProgressDisplayFactory({});
+    }
+};
+
+TEST_F(ProgressTest, StepsShowTruncatedPercentAndCloseOnlyOnAnExactTotal)
+{
+    struct Case {
+        const char *name;
+        qint32 total;
+        std::vector<qint32> deltas;
+        std::vector<int> shown;
+        std::vector<bool> openAfter;
+    };
+    const Case cases[] = {
+        {"20 steps of 1", 20, std::vector<qint32>(20, 1),
+         {5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100},
+         [] { std::vector<bool> open(20, true); open.back() = false; return open; }()},
+        {"3 steps of 1 truncate", 3, {1, 1, 1}, {33, 66, 100}, {true, true, false}},
+        {"total 0 is raised to 1", 0, {1}, {100}, {false}},
+        {"total -4 is raised to 1", -4, {1}, {100}, {false}},
+        {"total 3 by 2 passes the total without reaching it", 3, {2, 2}, {66, 100}, {true, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginProgress(c.total, kCaption, true);
+        ASSERT_NE(ProgressWindow(), nullptr);
+        EXPECT_FALSE(ProgressWindow()->isVisible());
+        const BarRecorder recorder(progressBar());
+
+        for (std::size_t i = 0; i < c.deltas.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i + 1);
+            EXPECT_FALSE(StepProgress(c.deltas[i]));
+            EXPECT_EQ(recorder.last(), c.shown[i]);
+            ASSERT_EQ(ProgressWindow() != nullptr, c.openAfter[i]);
+            if (ProgressWindow()) {
+                EXPECT_TRUE(ProgressWindow()->isVisible());
+                EXPECT_EQ(ProgressWindow()->windowTitle(), kCaption);
+            }
+        }
+        EndProgress();
+        EXPECT_EQ(ProgressWindow(), nullptr);
+    }
+}
+
+TEST_F(ProgressTest, StopConfirmedDuringAStepIsReportedByTheNextStep)
+{
+    BeginProgress(10, kCaption, true);
+    for (int item = 1; item <= 3; ++item)
+        EXPECT_FALSE(StepProgress(1));
+    {
+        const CancelDuringNextStep cancel(Answer::Ok);
+        EXPECT_FALSE(StepProgress(1));
+        ASSERT_TRUE(cancel.question());
+        const SeenQuestion &question = *cancel.question();
+        EXPECT_EQ(question.text, QStringLiteral("你确定终止吗"));
+        EXPECT_EQ(question.caption, QStringLiteral("终止"));
+        EXPECT_EQ(question.icon, QMessageBox::Question);
+        EXPECT_EQ(question.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_TRUE(question.cancelIsDefault);
+    }
+    ASSERT_NE(ProgressWindow(), nullptr);
+    EXPECT_FALSE(staysOnTop());
+    EXPECT_TRUE(ProgressStopRequested());
+
+    EXPECT_TRUE(StepProgress(1));
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_TRUE(StepProgress(1));
+    EXPECT_TRUE(StepProgress(1));
+    EndProgress();
+    EXPECT_TRUE(StepProgress(1));
+
+    BeginProgress(10, kCaption, true);
+    EXPECT_FALSE(ProgressStopRequested());
+    EXPECT_FALSE(StepProgress(1));
+}
+
+TEST_F(ProgressTest, CancelAnsweredCancelOnlyKeepsTheWindowOnTop)
+{
+    BeginProgress(10, kCaption, true);
+    EXPECT_FALSE(StepProgress(1));
+    {
+        const CancelDuringNextStep cancel(Answer::Cancel);
+        EXPECT_FALSE(StepProgress(1));
+        ASSERT_TRUE(cancel.question());
+    }
+    ASSERT_NE(ProgressWindow(), nullptr);
+    EXPECT_TRUE(ProgressWindow()->isVisible());
+    EXPECT_TRUE(staysOnTop());
+    EXPECT_FALSE(ProgressStopRequested());
+    EXPECT_EQ(progressBar()->value(), 20);
+    EXPECT_FALSE(StepProgress(1));
+
+    // Asked again, the window is no longer on top; OK then stops.
+    {
+        const CancelDuringNextStep cancel(Answer::Ok);
+        EXPECT_FALSE(StepProgress(1));
+        ASSERT_TRUE(cancel.question());
+    }
+    EXPECT_FALSE(staysOnTop());
+    EXPECT_TRUE(StepProgress(1));
+}
+
+TEST_F(ProgressTest, WindowGeometryAndTexts)
+{
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    for (const int levels : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << levels << " levels");
+        const TMyProgress progress(levels, true);
+        QWidget *const form = ProgressWindow();
+        ASSERT_NE(form, nullptr);
+
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("进度"));
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->size(), QSize(326, 35 * levels + 61));
+        EXPECT_EQ(form->minimumSize(), form->maximumSize());
+        EXPECT_EQ(form->pos(), QPoint((screenWidth - 326) / 2, 200));
+
+        const Qt::WindowFlags flags = form->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+        for (const Qt::WindowType box : {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint,
+                                         Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+            EXPECT_FALSE(flags.testFlag(box)) << box;
+
+        const QList<QProgressBar *> bars = form->findChildren<QProgressBar *>();
+        ASSERT_EQ(bars.size(), levels);
+        for (int i = 0; i < levels; ++i) {
+            EXPECT_EQ(bars[i]->pos(), QPoint(9, 30 * i + 25));
+            EXPECT_EQ(bars[i]->width(), 304);
+        }
+
+        const QPushButton *const button = form->findChild<QPushButton *>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("取消"));
+        EXPECT_EQ(button->geometry(), QRect(246, 30 * levels + 24, 62, 26));
+    }
+    EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+TEST_F(ProgressTest, NoCancelButtonWithoutShowCancel)
+{
+    BeginProgress(5, kCaption, false);
+    ASSERT_NE(ProgressWindow(), nullptr);
+    EXPECT_EQ(cancelButton(), nullptr);
+    EXPECT_FALSE(ProgressWindow()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+}
+
+TEST_F(ProgressTest, BeginWhileOpenClosesTheEarlierWindow)
+{
+    BeginProgress(5, kCaption, true);
+    StepProgress(1);
+    const QPointer<QWidget> earlier = ProgressWindow();
+
+    BeginProgress(5, QStringLiteral("第二个"), true);
+    EXPECT_TRUE(earlier.isNull());
+    ASSERT_NE(ProgressWindow(), nullptr);
+    EXPECT_EQ(ProgressWindow()->windowTitle(), QStringLiteral("第二个"));
+    EXPECT_EQ(progressBar()->value(), 0);
+}
+
+TEST_F(ProgressTest, RoutinesWithoutAWindowAreHarmless)
+{
+    EndProgress();
+    EndProgress();
+    EXPECT_FALSE(StepProgress(1));
+    EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+TEST_F(ProgressTest, RequestStopActsAsAConfirmedStop)
+{
+    BeginProgress(10, kCaption, true);
+    EXPECT_FALSE(StepProgress(1));
+    RequestStop();
+    EXPECT_TRUE(StepProgress(1));
+    EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+// What a front end's own display is told.
+struct DisplayLog {
+    int levels = 0;
+    bool showCancel = true;
+    QString caption;
+    int shows = 0;
+    std::vector<int> percents;
+    bool destroyed = false;
+};
+
+class LoggingDisplay : public ProgressDisplay {
+public:
+    explicit LoggingDisplay(DisplayLog &log) : log_(log) {}
+    ~LoggingDisplay() override { log_.destroyed = true; }
+
+    void SetCaption(const QString &caption) override { log_.caption = caption; }
+    bool IsShowing() const override { return log_.shows > 0; }
+    void Show() override { ++log_.shows; }
+    void BringToFront() override {}
+    void SetPercent(int, int percent) override { log_.percents.push_back(percent); }
+
+private:
+    DisplayLog &log_;
+};
+
+TEST_F(ProgressTest, FrontEndDisplayReplacesTheWindow)
+{
+    DisplayLog log;
+    SetProgressDisplayFactory([&log](int levels, bool showCancel) {
+        log.levels = levels;
+        log.showCancel = showCancel;
+        return std::make_unique<LoggingDisplay>(log);
+    });
+
+    BeginProgress(4, kCaption, false);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_EQ(log.levels, 1);
+    EXPECT_FALSE(log.showCancel);
+    EXPECT_EQ(log.caption, kCaption);
+    EXPECT_EQ(log.shows, 0);
+
+    EXPECT_FALSE(StepProgress(1));
+    EXPECT_FALSE(StepProgress(2));
+    EXPECT_EQ(log.shows, 1);
+    EXPECT_EQ(log.percents, (std::vector<int> {25, 75}));
+
+    RequestStop();
+    EXPECT_TRUE(StepProgress(1));
+    EXPECT_TRUE(log.destroyed);
+}
+
+} // namespace
+} // namespace velloran::test

@@ -1,0 +1,46 @@
+#include "QuestionAnswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+namespace velloran::test {
+
+namespace {
+constexpr int kPollMilliseconds = 5;
+}
+
+QuestionAnswerer::QuestionAnswerer(Answer answer) : answer_(answer)
+{
+    poll_.setInterval(kPollMilliseconds);
+    connect(&poll_, &QTimer::timeout, this, &QuestionAnswerer::answerOpenQuestion);
+    poll_.start();
+}
+
+void QuestionAnswerer::answerOpenQuestion()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    poll_.stop();
+    seen_ = SeenQuestion {box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
+                          static_cast<QAbstractButton *>(box->defaultButton()) == box->button(QMessageBox::Cancel),
+                          box->windowModality()};
+    switch (answer_) {
+    case Answer::Ok:
+        box->button(QMessageBox::Ok)->click();
+        break;
+    case Answer::Cancel:
+        box->button(QMessageBox::Cancel)->click();
+        break;
+    case Answer::Escape:
+        QTest::keyClick(box, Qt::Key_Escape);
+        break;
+    case Answer::Close:
+        box->close();
+        break;
+    }
+}
+
+} // namespace velloran::test

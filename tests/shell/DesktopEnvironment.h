@@ -1,0 +1,23 @@
+#pragma once
+
+// A desktop of the test's own: XDG folders in a temporary folder, holding one
+// associated program for plain text (a script that records the file it was
+// given) and the system's MIME database, and nothing else. Set up in main,
+// before GIO reads its environment.
+
+#include <QString>
+
+namespace velloran::test {
+
+struct DesktopEnvironment {
+    QString root;
+    QString markerFile; // written by the associated program: the path it got
+};
+
+// Creates the folders and sets XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DATA_DIRS
+// and XDG_CONFIG_DIRS for this process.
+void setUpDesktopEnvironment(const QString &root);
+
+const DesktopEnvironment &desktopEnvironment();
+
+} // namespace velloran::test

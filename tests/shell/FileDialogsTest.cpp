@@ -1,0 +1,142 @@
+#include "tests/shell/ElfFiles.h"
+#include "tests/shell/ModalCatcher.h"
+
+#include "util/FileDialogs.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velloran {
+namespace {
+
+const QString kFilter = QStringLiteral("*.ppt|*.ppt");
+
+// Chooses name, relative to the dialog's folder or as a full path, and
+// presses the dialog's Open or Save button, as a user typing it would.
+auto choose(const QString &name)
+{
+    return [name](QFileDialog &dialog) {
+        dialog.selectFile(name);
+        auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton *confirm = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                              : QDialogButtonBox::Open);
+        ASSERT_NE(confirm, nullptr);
+        confirm->click();
+    };
+}
+
+void cancel(QFileDialog &dialog)
+{
+    dialog.reject();
+}
+
+TEST(QtNameFilters, TurnsDescriptionPatternPairsIntoQtFilters)
+{
+    EXPECT_EQ(QtNameFilters(QStringLiteral("*.ppt|*.ppt")), QStringLiteral("*.ppt (*.ppt)"));
+    EXPECT_EQ(QtNameFilters(QStringLiteral("Presentations|*.ppt;*.pps|All files|*")),
+              QStringLiteral("Presentations (*.ppt *.pps);;All files (*)"));
+    EXPECT_EQ(QtNameFilters(QString()), QString());
+}
+
+class FileDialogs : public testing::Test {
+protected:
+    QString path(const QString &name) const { return QDir(dir_.path()).filePath(name); }
+
+    QTemporaryDir dir_;
+    QLineEdit edit_;
+};
+
+TEST_F(FileDialogs, OpenDialogStartsOnTheBoxTextAndPutsTheChosenFullPath)
+{
+    const QString current = path(QStringLiteral("old.ppt"));
+    const QString chosen = path(QStringLiteral("new deck.ppt"));
+    test::writeFile(current, "old");
+    test::writeFile(chosen, "new");
+    edit_.setText(current);
+
+    test::FileDialogDriver driver(choose(chosen));
+    EXPECT_TRUE(BrowseOpenFile(edit_, kFilter));
+    ASSERT_TRUE(driver.opened());
+    EXPECT_EQ(edit_.text(), chosen);
+
+    const test::DialogState &state = driver.state();
+    EXPECT_EQ(state.acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(state.fileMode, QFileDialog::AnyFile) << "neither the file nor its folder has to exist";
+    EXPECT_EQ(state.nameFilters, QStringList{QStringLiteral("*.ppt (*.ppt)")});
+    EXPECT_EQ(state.selectedFiles, QStringList{current});
+    EXPECT_TRUE(state.defaultSuffix.isEmpty());
+    EXPECT_FALSE(state.hasOwner);
+}
+
+TEST_F(FileDialogs, OpenDialogTakesANameThatNamesNoFile)
+{
+    edit_.setText(path(QStringLiteral("not there.ppt")));
+    test::FileDialogDriver driver(choose(QStringLiteral("typed.ppt")));
+    EXPECT_TRUE(BrowseOpenFile(edit_, kFilter));
+    EXPECT_EQ(driver.state().selectedFiles, QStringList{path(QStringLiteral("not there.ppt"))});
+    EXPECT_EQ(edit_.text(), path(QStringLiteral("typed.ppt")));
+}
+
+TEST_F(FileDialogs, CancelLeavesEitherBoxAsItWas)
+{
+    edit_.setText(QStringLiteral("as typed"));
+    {
+        test::FileDialogDriver driver(cancel);
+        EXPECT_FALSE(BrowseOpenFile(edit_, kFilter));
+        EXPECT_TRUE(driver.opened());
+    }
+    {
+        test::FileDialogDriver driver(cancel);
+        BrowseSaveFile(edit_, kFilter, QStringLiteral(".ppt"));
+        EXPECT_TRUE(driver.opened());
+    }
+    EXPECT_EQ(edit_.text(), QStringLiteral("as typed"));
+}
+
+TEST_F(FileDialogs, SaveDialogGivesTheChosenNameTheExtension)
+{
+    const struct {
+        const char *chosen;
+        const char *ext;
+        const char *expected;
+    } cases[] = {
+        {"report", ".ppt", "report.ppt"},
+        {"report.pptx", ".ppt", "report.ppt"},
+        {"deck.PPT", ".ppt", "deck.ppt"},
+        {"my.deck.pdf", ".ppt", "my.deck.ppt"},
+        {"deck.PPT", "", "deck.PPT"},
+        {"report", "", "report"},
+    };
+    for (const auto &c : cases) {
+        edit_.setText(path(QStringLiteral("start.ppt")));
+        test::FileDialogDriver driver(choose(QString::fromUtf8(c.chosen)));
+        BrowseSaveFile(edit_, kFilter, QString::fromUtf8(c.ext));
+        ASSERT_TRUE(driver.opened());
+        EXPECT_EQ(edit_.text(), path(QString::fromUtf8(c.expected))) << c.chosen << " " << c.ext;
+        EXPECT_EQ(driver.state().acceptMode, QFileDialog::AcceptSave);
+        EXPECT_TRUE(driver.state().defaultSuffix.isEmpty()) << "the dialog adds no extension of its own";
+    }
+}
+
+// The conversion asks before it deletes an existing output, so the dialog
+// does not ask as well.
+TEST_F(FileDialogs, SaveDialogDoesNotAskBeforeOverwriting)
+{
+    const QString existing = path(QStringLiteral("existing.ppt"));
+    test::writeFile(existing, "deck");
+    test::MessageBoxCatcher boxes(QMessageBox::No);
+    test::FileDialogDriver driver(choose(existing));
+    BrowseSaveFile(edit_, kFilter, QStringLiteral(".ppt"));
+    EXPECT_FALSE(driver.state().confirmsOverwrite);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(edit_.text(), existing);
+}
+
+} // namespace
+} // namespace velloran

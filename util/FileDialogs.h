@@ -1,0 +1,27 @@
+#pragma once
+
+// The open and save dialogs behind the browse buttons: each puts the chosen
+// name into an edit box and leaves the box alone when cancelled.
+
+#include <QLineEdit>
+#include <QString>
+
+namespace velloran {
+
+// A filter in the form "description|pattern|description|pattern...", where a
+// pattern may list several globs separated by ";", as Qt's name filters
+// ("description (pattern pattern)" entries joined by ";;").
+QString QtNameFilters(const QString &filter);
+
+// Opens the open dialog on the box's text; true when the user chose a file,
+// whose full path then stands in the box. Neither the file nor its folder has
+// to exist.
+bool BrowseOpenFile(QLineEdit &edit, const QString &filter);
+
+// Opens the save dialog on the box's text; on confirmation the box gets the
+// full path chosen, its extension replaced by ext (given with its dot) unless
+// ext is empty. The dialog neither asks before overwriting (the conversion
+// asks) nor adds an extension of its own.
+void BrowseSaveFile(QLineEdit &edit, const QString &filter, const QString &ext);
+
+} // namespace velloran

@@ -1,0 +1,15 @@
+#include "util/MessageBoxes.h"
+
+#include <QMessageBox>
+
+namespace velloran {
+
+bool AskYesNo(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+} // namespace velloran

@@ -1,0 +1,91 @@
+#include "util/Shell.h"
+
+#include "platform/shell/ShellOpen.h"
+#include "platform/version/ProgramVersion.h"
+#include "platform/version/VersionInfo.h"
+
+#include <QMessageBox>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace velloran {
+namespace {
+
+constexpr char kFileVersionKey[] = "FileVersion";
+
+// Modal for the whole application, as the box has no owner.
+void ShowErrorBox(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+std::string FileVersionQuery()
+{
+    return std::string("\\StringFileInfo\\") + std::string(version::kProgramStringTable) + "\\" + kFileVersionKey;
+}
+
+// The text value up to its zero byte; empty when the query fails.
+QByteArray QueryFileVersion(const std::vector<std::byte> &block)
+{
+    const auto value = version::VerQueryValue(block, FileVersionQuery());
+    if (!value)
+        return {};
+    const auto *begin = reinterpret_cast<const char *>(value->data());
+    const void *zero = std::memchr(begin, 0, value->size());
+    const auto length = zero ? static_cast<const char *>(zero) - begin : static_cast<std::ptrdiff_t>(value->size());
+    return QByteArray(begin, length);
+}
+
+} // namespace
+
+QString ShellOpenErrorText(int result)
+{
+    switch (result) {
+    case shell::kOutOfResources:
+        return QString::fromUtf8(kShellOutOfResources);
+    case shell::kFileNotFound:
+        return QString::fromUtf8(kShellFileNotFound);
+    case shell::kPathNotFound:
+        return QString::fromUtf8(kShellPathNotFound);
+    case shell::kBadExecutableFormat:
+        return QString::fromUtf8(kShellBadFormat);
+    case shell::kAssociationIncomplete:
+        return QString::fromUtf8(kShellAssociationIncomplete);
+    default:
+        return QString::fromUtf8(kShellRunFailed);
+    }
+}
+
+void ShellOpen(const QString &fileName, const QString &verb)
+{
+    const int result = shell::OpenWithAssociatedProgram(fileName, verb);
+    if (!shell::succeeded(result))
+        ShowErrorBox(QString::fromUtf8(kOpenFileCaption) + fileName, ShellOpenErrorText(result));
+}
+
+QByteArray ShortenVersion(const QByteArray &version)
+{
+    const qsizetype dot = version.indexOf('.');
+    return version.left(dot + 2);
+}
+
+QString GetVersionString(const QString &fileName)
+{
+    QByteArray value;
+    const std::uint32_t size = version::GetFileVersionInfoSize(fileName);
+    if (size == 0) {
+        ShowErrorBox(QString::fromUtf8(kVersionErrorCaption),
+                     QString::fromUtf8(kVersionErrorFirstLine) + QString::fromUtf8(kVersionErrorLineBreak)
+                         + QString::fromUtf8(kVersionErrorSecondLine));
+    } else {
+        std::vector<std::byte> block(size);
+        version::GetFileVersionInfo(fileName, block);
+        value = QueryFileVersion(block);
+    }
+    return QString::fromUtf8(ShortenVersion(value));
+}
+
+} // namespace velloran
