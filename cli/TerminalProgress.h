@@ -1,0 +1,34 @@
+#pragma once
+
+#include "convert/Progress.h"
+
+#include <QString>
+
+namespace velloran::cli {
+
+// The progress display of the command line: a bar on standard error when it
+// is a terminal, nothing otherwise.
+class TerminalProgress : public ProgressDisplay {
+public:
+    // Draws only when standard error is a terminal.
+    TerminalProgress();
+    ~TerminalProgress() override;
+    TerminalProgress(const TerminalProgress &) = delete;
+    TerminalProgress &operator=(const TerminalProgress &) = delete;
+
+    void SetCaption(const QString &caption) override;
+    bool IsShowing() const override { return showing_; }
+    void Show() override;
+    void BringToFront() override {}
+    void SetPercent(int level, int percent) override;
+
+private:
+    void draw() const;
+
+    QString caption_;
+    int percent_ = 0;
+    bool showing_ = false;
+    const bool drawn_;
+};
+
+} // namespace velloran::cli

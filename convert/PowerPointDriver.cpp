@@ -1,0 +1,136 @@
+#include "convert/PowerPointDriver.h"
+
+#include "convert/JobPhases.h"
+#include "convert/Progress.h"
+#include "platform/core/AppError.h"
+#include "util/Files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace velloran {
+
+namespace {
+
+const QString kWorkFolderName = QStringLiteral("img/");
+const QString kSlideImagePrefix = QStringLiteral("幻灯片");
+const QString kSlideImageExtension = QStringLiteral(".jpg");
+const QString kExportFilter = QStringLiteral(".jpg");
+const QString kExportCaption = QStringLiteral("正在扫描");
+
+const QString kPlaceholderTitle = QStringLiteral("Rectangle 2");
+const QString kPlaceholderSubtitle = QStringLiteral("Rectangle 3");
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr float kOpaque = 0.0F;
+
+void releaseCurrentSlide()
+{
+    CurrentSlide.reset();
+}
+
+// The current slide is released when the program ends, while the office
+// runtime still exists: the application's clean-up runs its routines in the
+// reverse order of their adding, so this one runs before the office's own.
+void releaseCurrentSlideAtExit()
+{
+    static const bool added = [] {
+        qAddPostRoutine(releaseCurrentSlide);
+        return true;
+    }();
+    Q_UNUSED(added);
+}
+
+} // namespace
+
+std::optional<office::Slide> CurrentSlide;
+
+QString WorkFolder()
+{
+    return GetAppDir() + kWorkFolderName;
+}
+
+QString SlideImageName(int n)
+{
+    return WorkFolder() + kSlideImagePrefix + QString::number(n) + kSlideImageExtension;
+}
+
+TmyPowerPoint::TmyPowerPoint()
+{
+    releaseCurrentSlideAtExit();
+    MarkJobPhase(JobPhase::Connect);
+    setConnectKind(office::ConnectKind::ckRunningOrNew);
+    Connect();
+}
+
+TmyPowerPoint::~TmyPowerPoint()
+{
+    MarkJobPhase(JobPhase::CleanUp);
+    // A driver whose Open or Add failed has nothing attached to close. A
+    // failing close (a dead office) must not escape a destructor; the error
+    // that ended the job is the one the user needs to see.
+    try {
+        PresentationConnection.Close();
+    } catch (const AppError &) {
+    }
+    PresentationConnection.Disconnect();
+    Disconnect();
+}
+
+void TmyPowerPoint::ExportSlides(const QString &fileName, int width, int height)
+{
+    MarkJobPhase(JobPhase::Open);
+    QDir().mkpath(WorkFolder());
+
+    const office::Presentation deck = application().get_Presentations().Open(
+        fileName, office::msoFalse, office::msoFalse, office::msoFalse);
+    PresentationConnection.ConnectTo(deck);
+
+    MarkJobPhase(JobPhase::Export);
+    office::Slides slides = PresentationConnection.presentation().get_Slides();
+    const int count = std::min(slides.get_Count(), MaxExportSlides);
+
+    BeginProgress(2 * count, kExportCaption, true);
+    for (int i = 1; i <= count; ++i) {
+        slides.Item(i).Export(SlideImageName(i), kExportFilter, width, height);
+        if (StepProgress(1))
+            break;
+    }
+}
+
+void TmyPowerPoint::NewPresentation()
+{
+    MarkJobPhase(JobPhase::Build);
+    CreatedPresentation = application().get_Presentations().Add(office::msoFalse);
+    PresentationConnection.ConnectTo(*CreatedPresentation);
+}
+
+void TmyPowerPoint::AppendSlide()
+{
+    office::Slides slides = CreatedPresentation->get_Slides();
+    const int k = slides.get_Count();
+    CurrentSlide = slides.Add(k + 1, office::ppLayoutTitle);
+    CurrentSlide->get_Shapes().Item(kPlaceholderTitle).Delete();
+    CurrentSlide->get_Shapes().Item(kPlaceholderSubtitle).Delete();
+}
+
+void TmyPowerPoint::ApplySlidePicture(const QString &fileName)
+{
+    office::Slide &slide = *CurrentSlide;
+    slide.put_FollowMasterBackground(office::msoFalse);
+    slide.put_DisplayMasterShapes(office::msoTrue);
+    office::ShapeRange background = slide.get_Background();
+    background.get_Fill().put_Visible(office::msoTrue);
+    background.get_Fill().get_ForeColor().put_RGB(kWhite);
+    background.get_Fill().get_BackColor().put_SchemeColor(office::ppAccent1);
+    background.get_Fill().put_Transparency(kOpaque);
+    background.get_Fill().UserPicture(fileName);
+}
+
+void TmyPowerPoint::SavePresentationAs(const QString &fileName)
+{
+    MarkJobPhase(JobPhase::Save);
+    CreatedPresentation->SaveAs(fileName, office::ppSaveAsDefault, office::msoFalse);
+}
+
+} // namespace velloran

@@ -1,0 +1,48 @@
+#pragma once
+
+// The presentation driver: the only part of the conversion that talks to the
+// office engine. The job uses two of them one after the other: one exports
+// the source deck's slides as images, one builds and saves the picture deck.
+
+#include "platform/office/OfficeServer.h"
+
+#include <QString>
+#include <optional>
+
+namespace velloran {
+
+// Most slides that ExportSlides exports.
+inline constexpr int MaxExportSlides = 10;
+
+// The slide most recently appended by any driver; ApplySlidePicture works on it.
+extern std::optional<office::Slide> CurrentSlide;
+
+class TmyPowerPoint : public office::OfficeApplicationServer {
+public:
+    // Connects to the office (a running one, else a new one).
+    TmyPowerPoint();
+    // Closes the attached presentation without saving and drops the office.
+    ~TmyPowerPoint() override;
+
+    // Opens the source deck, opens the progress window and writes one image
+    // per slide (at most MaxExportSlides) into the work folder; ends early,
+    // without an error, when a stop is confirmed.
+    void ExportSlides(const QString &fileName, int width, int height);
+    void NewPresentation();
+    void AppendSlide();
+    // Makes the image the current slide's background; the presentation keeps
+    // its own copy, so the file may be deleted afterwards.
+    void ApplySlidePicture(const QString &fileName);
+    void SavePresentationAs(const QString &fileName);
+
+private:
+    office::OfficePresentationServer PresentationConnection;
+    std::optional<office::Presentation> CreatedPresentation;
+};
+
+// The work folder, beside the executable, with its trailing "/".
+QString WorkFolder();
+// The image of slide number n (from 1) in the work folder.
+QString SlideImageName(int n);
+
+} // namespace velloran

@@ -1,0 +1,51 @@
+#pragma once
+
+// Stamps two lines of red advertising text on the slide pictures.
+//
+// Drawing text needs Qt's font database, which exists only once the program
+// has created a QGuiApplication (a QApplication is one). A front end without
+// widgets creates a QGuiApplication too, on the "offscreen" platform when
+// there is no display. Without one these routines raise AppError instead of
+// letting Qt abort.
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+class QFont;
+class QPainter;
+
+namespace velloran {
+
+// The contact values that end the two lines, fixed at build time.
+extern const QString StampEmail;
+extern const QString StampImNumber;
+
+extern const QString StampFirstLine;
+extern const QString StampSecondLine;
+
+inline constexpr int StampFontPoints = 14;
+// Where each line's first character cell has its upper-left corner.
+inline constexpr QPoint StampFirstLineOrigin {50, 200};
+inline constexpr QPoint StampSecondLineOrigin {50, 300};
+// Counter-clockwise as seen in the picture: negative slopes down to the right.
+inline constexpr int StampAngleDegrees = -10;
+
+// The Song typeface standing in for "宋体" at the given size in points,
+// converted to pixels at the screen's logical resolution (96 dpi without a
+// screen) so that the picture's own resolution does not change it.
+QFont StampFont(int pointSize);
+
+// Reads the JPEG file, stamps it and writes it back over itself.
+void StampSlideImage(const QString &name);
+
+// Draws both lines in red on the image and writes it as JPEG, quality 100,
+// under fileName.
+void StampAndSaveBitmap(QImage &image, const QString &fileName, int pointSize);
+
+// Draws one line in the painter's font and pen, without a background, its
+// first character cell's upper-left corner at (x, y), turned by the angle.
+// The painter keeps no background fill afterwards.
+void DrawAngledText(QPainter &painter, const QString &text, int x, int y, int angleDegrees);
+
+} // namespace velloran

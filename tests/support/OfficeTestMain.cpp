@@ -1,0 +1,27 @@
+// The main of the test programs that use the office: one office, on a pipe
+// and profile of the test run's own, started by the code under test and
+// ended when the tests end.
+
+#include "platform/office/OfficeServer.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    const QTemporaryDir profile;
+    auto settings = velloran::office::defaultOfficeSettings();
+    settings.pipeName = QStringLiteral("velloran-test-%1").arg(QCoreApplication::applicationPid());
+    settings.profileDir = profile.path();
+    velloran::office::setOfficeSettings(settings);
+    velloran::office::bootstrapOfficeRuntime();
+
+    const int result = RUN_ALL_TESTS();
+    velloran::office::shutdownOffice();
+    return result;
+}
