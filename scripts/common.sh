@@ -11,6 +11,7 @@ PACKAGES=(
   googletest libgtest-dev
   fonts-arphic-gbsn00lp fonts-noto-cjk
   xvfb xauth
+  fp-utils desktop-file-utils
 )
 
 # Installs what is missing; quick when everything is present.

@@ -1,0 +1,67 @@
+#include "app/Application.h"
+
+#include "platform/core/AppError.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <exception>
+
+// The resources live in a static library, so they are registered by hand.
+static void InitApplicationResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace velloran {
+namespace {
+
+constexpr char kMessageEnd = '.';
+constexpr char kUnknownError[] = "Unknown error";
+
+} // namespace
+
+void PrepareApplication(QApplication &app)
+{
+    InitApplicationResources();
+    // The name, not the display name: Qt would append a display name to every
+    // window title.
+    app.setApplicationName(QLatin1String(kApplicationTitle));
+    app.setWindowIcon(QIcon(QLatin1String(kApplicationIcon)));
+}
+
+QString ErrorBoxText(const QString &message)
+{
+    const QByteArray bytes = message.toUtf8();
+    if (!bytes.isEmpty() && static_cast<unsigned char>(bytes.back()) > static_cast<unsigned char>(kMessageEnd))
+        return message + QLatin1Char(kMessageEnd);
+    return message;
+}
+
+void ShowError(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QLatin1String(kApplicationTitle), ErrorBoxText(message),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+void runCommand(const std::function<void()> &command) noexcept
+{
+    try {
+        try {
+            command();
+        } catch (const AppError &error) {
+            ShowError(error.message());
+        } catch (const std::exception &error) {
+            ShowError(QString::fromUtf8(error.what()));
+        } catch (...) {
+            ShowError(QLatin1String(kUnknownError));
+        }
+    } catch (...) {
+        // Showing the error failed too (no memory for the box): the program
+        // goes on without it rather than end inside the event loop.
+    }
+}
+
+} // namespace velloran

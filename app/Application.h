@@ -1,0 +1,31 @@
+#pragma once
+
+// What the whole application shares: its title, its icon and the one handler
+// behind every command, which shows an error that leaves a command and lets
+// the program go on. No exception ever reaches Qt's event loop.
+
+#include <QString>
+
+#include <functional>
+
+class QApplication;
+
+namespace velloran {
+
+// The text of the taskbar button and the caption of the error boxes.
+inline constexpr char kApplicationTitle[] = "Velloran";
+inline constexpr char kApplicationIcon[] = ":/icons/velloran.png";
+
+// Names the application and gives it its icon, which its windows show.
+void PrepareApplication(QApplication &app);
+
+// The message, followed by "." when its last byte (UTF-8) sorts after ".".
+QString ErrorBoxText(const QString &message);
+
+// The error box: modal for the whole application, captioned with the title.
+void ShowError(const QString &message);
+
+// Runs a command; an error that leaves it is shown by ShowError.
+void runCommand(const std::function<void()> &command) noexcept;
+
+} // namespace velloran

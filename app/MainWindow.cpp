@@ -1,0 +1,268 @@
+#include "app/MainWindow.h"
+
+#include "app/Application.h"
+#include "app/Skin.h"
+#include "convert/ConversionJob.h"
+#include "platform/properties/Components.h"
+#include "settings/ControlState.h"
+#include "util/FileDialogs.h"
+#include "util/Files.h"
+#include "util/MessageBoxes.h"
+#include "util/Shell.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace velloran {
+namespace {
+
+// The outer size, frame included, as laid out at 96 pixels per inch; Qt's
+// device-independent pixels scale it on other screens.
+constexpr QSize kOuterSize{525, 209};
+constexpr int kGroupBoxHeight = 55;
+constexpr QRect kEditRect{16, 24, 401, 20};
+constexpr QRect kBrowseButtonRect{424, 24, 75, 25};
+constexpr QRect kConvertButtonRect{178, 133, 75, 25};
+constexpr QRect kHelpButtonRect{293, 133, 75, 25};
+constexpr QRect kExitButtonRect{408, 133, 75, 25};
+
+constexpr char kStoredCaption[] = "Velloran";
+constexpr char kCaptionPrefix[] = "Velloran V";
+constexpr char kSourceGroupCaption[] = "选择PPT文件";
+constexpr char kOutputGroupCaption[] = "选择输出的PPT";
+constexpr char kBrowseCaption[] = "浏览";
+constexpr char kConvertCaption[] = "转换";
+constexpr char kHelpCaption[] = "帮助";
+constexpr char kExitCaption[] = "退出";
+
+constexpr char kPresentationFilter[] = "*.ppt|*.ppt";
+constexpr char kPresentationExt[] = ".ppt";
+constexpr char kHelpFileExt[] = ".chm";
+constexpr char kHelpVerb[] = "open";
+
+// "宋体", a Song typeface, is what the layout was drawn with; these Song faces
+// stand in for it.
+constexpr char kWindowFontFamily[] = "宋体";
+const QStringList kWindowFontSubstitutes{QStringLiteral("AR PL SungtiL GB"), QStringLiteral("Noto Serif CJK SC")};
+constexpr int kWindowFontPixelSize = 12;
+
+QFont WindowFont()
+{
+    const QString family = QString::fromUtf8(kWindowFontFamily);
+    QFont::insertSubstitutions(family, kWindowFontSubstitutes);
+    QFont font(family);
+    font.setPixelSize(kWindowFontPixelSize);
+    return font;
+}
+
+template <typename Widget>
+Widget *MakeControl(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, const char *caption, const QRect &geometry)
+{
+    auto *button = MakeControl<QPushButton>(parent, name, geometry);
+    button->setText(QString::fromUtf8(caption));
+    // Enter and Escape act only on the control that has the focus.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const char *caption, int top)
+{
+    auto *box = MakeControl<QGroupBox>(parent, name, QRect(0, top, parent->width(), kGroupBoxHeight));
+    box->setTitle(QString::fromUtf8(caption));
+    return box;
+}
+
+} // namespace
+
+TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QLatin1String(kMainWindowName));
+    setWindowTitle(QLatin1String(kStoredCaption));
+    setFont(WindowFont());
+    // Until a window manager reports a frame, the whole outer size is client.
+    resize(kOuterSize);
+    createControls();
+    connectCommands();
+    setKeyboardOrder();
+    SkinData1->setActive(true);
+    RegisterApplicationComponent(*this);
+    runCommand([this] { FormCreate(); });
+}
+
+// In creation order, each container followed by its children: the settings
+// file relies on the order of the window's components.
+void TFrmwordtopdf::createControls()
+{
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", kSourceGroupCaption, 0);
+    edtdocFilename = MakeControl<QLineEdit>(GroupBox1, "edtdocFilename", kEditRect);
+    btnselword = MakeButton(GroupBox1, "btnselword", kBrowseCaption, kBrowseButtonRect);
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", kOutputGroupCaption, kGroupBoxHeight);
+    edtpdffileName = MakeControl<QLineEdit>(GroupBox2, "edtpdffileName", kEditRect);
+    btnsavepdf = MakeButton(GroupBox2, "btnsavepdf", kBrowseCaption, kBrowseButtonRect);
+    btnexp = MakeButton(this, "btnexp", kConvertCaption, kConvertButtonRect);
+    Button1 = MakeButton(this, "Button1", kHelpCaption, kHelpButtonRect);
+    btnexit = MakeButton(this, "btnexit", kExitCaption, kExitButtonRect);
+    SkinData1 = new SkinData(this);
+
+    edtdocFilename->installEventFilter(this);
+    edtpdffileName->installEventFilter(this);
+}
+
+void TFrmwordtopdf::connectCommands()
+{
+    const auto command = [this](QPushButton *button, void (TFrmwordtopdf::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    };
+    command(btnselword, &TFrmwordtopdf::btnselwordClick);
+    command(btnsavepdf, &TFrmwordtopdf::btnsavepdfClick);
+    command(btnexp, &TFrmwordtopdf::btnexpClick);
+    command(Button1, &TFrmwordtopdf::Button1Click);
+    command(btnexit, &TFrmwordtopdf::btnexitClick);
+}
+
+void TFrmwordtopdf::setKeyboardOrder()
+{
+    QWidget *const order[] = {btnexp, edtdocFilename, btnselword, edtpdffileName, btnsavepdf, btnexit, Button1};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void TFrmwordtopdf::btnexpClick()
+{
+    QString sourceName;
+    QString outputName;
+    if (!CheckFileNames(sourceName, outputName))
+        return;
+    RunConversion(sourceName, outputName, [this](bool enabled) { btnexp->setEnabled(enabled); });
+}
+
+bool TFrmwordtopdf::CheckFileNames(QString &sourceName, QString &outputName)
+{
+    sourceName = edtdocFilename->text();
+    outputName = edtpdffileName->text();
+    return velloran::CheckFileNames(sourceName, outputName,
+                                    [](const QString &question) { return AskYesNo(question, question); });
+}
+
+void TFrmwordtopdf::btnselwordClick()
+{
+    BrowseOpenFile(*edtdocFilename, QLatin1String(kPresentationFilter));
+}
+
+void TFrmwordtopdf::FormCreate()
+{
+    setWindowTitle(QLatin1String(kCaptionPrefix) + GetVersionString(GetAppPath()));
+    RestoreAppSettings();
+}
+
+void TFrmwordtopdf::FormClose()
+{
+    StoreAppSettings();
+}
+
+void TFrmwordtopdf::btnsavepdfClick()
+{
+    BrowseSaveFile(*edtpdffileName, QLatin1String(kPresentationFilter), QLatin1String(kPresentationExt));
+}
+
+void TFrmwordtopdf::btnexitClick()
+{
+    close();
+}
+
+void TFrmwordtopdf::Button1Click()
+{
+    ShellOpen(ChangeFileExt(GetAppPath(), QLatin1String(kHelpFileExt)), QLatin1String(kHelpVerb));
+}
+
+// A store that fails is shown, and the window closes all the same.
+void TFrmwordtopdf::closeEvent(QCloseEvent *event)
+{
+    runCommand([this] { FormClose(); });
+    event->accept();
+}
+
+// The group boxes follow the window's width; the rest keep their places.
+void TFrmwordtopdf::resizeEvent(QResizeEvent *event)
+{
+    GroupBox1->resize(width(), kGroupBoxHeight);
+    GroupBox2->resize(width(), kGroupBoxHeight);
+    QWidget::resizeEvent(event);
+}
+
+void TFrmwordtopdf::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    fitOuterSize();
+    centreOnScreen();
+}
+
+// A window manager reports its frame only after the window is mapped: by the
+// time it activates the window at the latest.
+bool TFrmwordtopdf::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (shown_ && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
+        && fitOuterSize())
+        centreOnScreen();
+    return handled;
+}
+
+// Sizes the client area so that the window with its frame measures
+// kOuterSize. Done again only when the frame changes, so that the user's own
+// resizing stays; true when it was done.
+bool TFrmwordtopdf::fitOuterSize()
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    if (frame == frame_)
+        return false;
+    frame_ = frame;
+    resize(kOuterSize.shrunkBy(frame));
+    return true;
+}
+
+void TFrmwordtopdf::centreOnScreen()
+{
+    const QRect available = screen()->availableGeometry();
+    QRect outer = frameGeometry();
+    outer.moveCenter(available.center());
+    move(outer.topLeft());
+}
+
+bool TFrmwordtopdf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == edtdocFilename) {
+            runCommand([this] { btnselwordClick(); });
+            return true;
+        }
+        if (watched == edtpdffileName) {
+            runCommand([this] { btnsavepdfClick(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velloran

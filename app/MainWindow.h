@@ -1,0 +1,67 @@
+#pragma once
+
+// The main window: a source and an output presentation, and the commands to
+// convert, to open the help file and to leave the program.
+
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace velloran {
+
+class SkinData;
+
+inline constexpr char kMainWindowName[] = "Frmwordtopdf";
+
+class TFrmwordtopdf : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFrmwordtopdf(QWidget *parent = nullptr);
+
+    // The commands, each run behind the application's error handler.
+    void btnexpClick();
+    void btnselwordClick();
+    void FormCreate();
+    void FormClose();
+    void btnsavepdfClick();
+    void btnexitClick();
+    void Button1Click();
+
+    // Reads the two names and checks them; true when the conversion may go on.
+    bool CheckFileNames(QString &sourceName, QString &outputName);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void connectCommands();
+    void setKeyboardOrder();
+    bool fitOuterSize();
+    void centreOnScreen();
+
+    QGroupBox *GroupBox1;
+    QLineEdit *edtdocFilename;
+    QPushButton *btnselword;
+    QGroupBox *GroupBox2;
+    QLineEdit *edtpdffileName;
+    QPushButton *btnsavepdf;
+    QPushButton *btnexp;
+    QPushButton *Button1;
+    QPushButton *btnexit;
+    SkinData *SkinData1;
+
+    bool shown_ = false;
+    QMargins frame_;
+};
+
+} // namespace velloran

@@ -1,0 +1,19 @@
+// Velloran: turns a presentation into a picture presentation.
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "platform/office/OfficeServer.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    velloran::PrepareApplication(app);
+    // The office runtime belongs to this, the user-interface thread, on which
+    // every conversion runs.
+    velloran::runCommand([] { velloran::office::bootstrapOfficeRuntime(); });
+    velloran::TFrmwordtopdf window;
+    window.show();
+    return app.exec();
+}

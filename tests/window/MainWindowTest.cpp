@@ -1,0 +1,354 @@
+#include "tests/shell/ModalCatcher.h"
+
+#include "app/MainWindow.h"
+#include "platform/properties/Components.h"
+#include "settings/ControlState.h"
+#include "util/Files.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velloran {
+namespace {
+
+constexpr QSize kOuterSize{525, 209};
+
+// Each test starts without a settings file beside the test program and
+// leaves none behind.
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override { removeSettings(); }
+    void TearDown() override { removeSettings(); }
+
+    static void removeSettings()
+    {
+        const QString settings = SettingsFileName();
+        QFile::remove(settings);
+        QDir(settings).removeRecursively();
+    }
+
+    template <typename T>
+    T *control(const TFrmwordtopdf &window, const char *name)
+    {
+        T *found = window.findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QLineEdit *edit(const TFrmwordtopdf &window, const char *name) { return control<QLineEdit>(window, name); }
+    QPushButton *button(const TFrmwordtopdf &window, const char *name) { return control<QPushButton>(window, name); }
+};
+
+TEST_F(MainWindow, CaptionCarriesTheProgramVersionAndCreationShowsNoBox)
+{
+    test::MessageBoxCatcher catcher;
+    const TFrmwordtopdf window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Velloran V1.1"));
+    EXPECT_EQ(window.objectName(), QStringLiteral("Frmwordtopdf"));
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Velloran"));
+    EXPECT_TRUE(catcher.boxes().empty());
+}
+
+TEST_F(MainWindow, IsTheApplicationsRegisteredForm)
+{
+    TFrmwordtopdf window;
+    EXPECT_EQ(FindApplicationComponent(u"Frmwordtopdf"), &window);
+}
+
+// The offscreen platform draws no frame, so the client area is the whole
+// outer size there.
+TEST_F(MainWindow, MeasuresItsOuterSizeCentredWithCloseButtonOnly)
+{
+    TFrmwordtopdf window;
+    window.show();
+    EXPECT_EQ(window.frameGeometry().size(), kOuterSize);
+    const QPoint offCentre = window.frameGeometry().center() - window.screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2);
+
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_NE(window.minimumSize(), window.maximumSize()) << "the border is sizeable";
+}
+
+TEST_F(MainWindow, ControlsHaveTheirNamesKindsParentsCaptionsAndPlaces)
+{
+    TFrmwordtopdf window;
+    const int clientWidth = window.width();
+    const struct {
+        const char *name;
+        const char *kind;
+        const char *parent;
+        const char *caption;
+        QRect geometry;
+    } rows[] = {
+        {"GroupBox1", "QGroupBox", "Frmwordtopdf", "选择PPT文件", {0, 0, clientWidth, 55}},
+        {"edtdocFilename", "QLineEdit", "GroupBox1", "", {16, 24, 401, 20}},
+        {"btnselword", "QPushButton", "GroupBox1", "浏览", {424, 24, 75, 25}},
+        {"GroupBox2", "QGroupBox", "Frmwordtopdf", "选择输出的PPT", {0, 55, clientWidth, 55}},
+        {"edtpdffileName", "QLineEdit", "GroupBox2", "", {16, 24, 401, 20}},
+        {"btnsavepdf", "QPushButton", "GroupBox2", "浏览", {424, 24, 75, 25}},
+        {"btnexp", "QPushButton", "Frmwordtopdf", "转换", {178, 133, 75, 25}},
+        {"Button1", "QPushButton", "Frmwordtopdf", "帮助", {293, 133, 75, 25}},
+        {"btnexit", "QPushButton", "Frmwordtopdf", "退出", {408, 133, 75, 25}},
+    };
+    QStringList creationOrder;
+    for (const auto &row : rows) {
+        auto *widget = control<QWidget>(window, row.name);
+        ASSERT_NE(widget, nullptr);
+        creationOrder << QLatin1String(row.name);
+        EXPECT_STREQ(widget->metaObject()->className(), row.kind) << row.name;
+        EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(row.parent)) << row.name;
+        EXPECT_EQ(widget->geometry(), row.geometry) << row.name;
+        EXPECT_EQ(widget->font(), window.font()) << row.name;
+        QString caption;
+        if (auto *box = qobject_cast<QGroupBox *>(widget))
+            caption = box->title();
+        else if (auto *push = qobject_cast<QPushButton *>(widget))
+            caption = push->text();
+        else if (auto *line = qobject_cast<QLineEdit *>(widget))
+            caption = line->text();
+        EXPECT_EQ(caption, QString::fromUtf8(row.caption)) << row.name;
+        if (auto *push = qobject_cast<QPushButton *>(widget)) {
+            EXPECT_FALSE(push->autoDefault()) << row.name;
+            EXPECT_FALSE(push->isDefault()) << row.name;
+        }
+    }
+    QObject *skin = window.findChild<QObject *>(QStringLiteral("SkinData1"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_FALSE(skin->isWidgetType());
+    creationOrder << QStringLiteral("SkinData1");
+
+    QStringList components;
+    for (const QObject *component : OwnedComponents(window))
+        components << component->objectName();
+    EXPECT_EQ(components, creationOrder);
+}
+
+TEST_F(MainWindow, GroupBoxesFollowTheWidthAndTheRestKeepTheirPlaces)
+{
+    TFrmwordtopdf window;
+    window.show();
+    window.resize(700, 260);
+    EXPECT_EQ(control<QGroupBox>(window, "GroupBox1")->geometry(), QRect(0, 0, 700, 55));
+    EXPECT_EQ(control<QGroupBox>(window, "GroupBox2")->geometry(), QRect(0, 55, 700, 55));
+    EXPECT_EQ(edit(window, "edtdocFilename")->geometry(), QRect(16, 24, 401, 20));
+    EXPECT_EQ(button(window, "btnexit")->geometry(), QRect(408, 133, 75, 25));
+}
+
+TEST_F(MainWindow, WindowFontIsASongFaceOfTwelvePixels)
+{
+    const TFrmwordtopdf window;
+    EXPECT_EQ(window.font().family(), QStringLiteral("宋体"));
+    EXPECT_EQ(window.font().pixelSize(), 12);
+    const QString resolved = QFontInfo(window.font()).family();
+    EXPECT_TRUE(resolved == QStringLiteral("AR PL SungtiL GB") || resolved == QStringLiteral("Noto Serif CJK SC"))
+        << resolved.toStdString();
+}
+
+TEST_F(MainWindow, ShowsTheApplicationIcon)
+{
+    const TFrmwordtopdf window;
+    const QImage icon = window.windowIcon().pixmap(QSize(32, 32)).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+}
+
+TEST_F(MainWindow, TabVisitsTheControlsInTheKeyboardOrder)
+{
+    TFrmwordtopdf window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const char *const order[] = {"btnexp",     "edtdocFilename", "btnselword", "edtpdffileName",
+                                 "btnsavepdf", "btnexit",        "Button1",    "btnexp"};
+    EXPECT_EQ(QApplication::focusWidget(), button(window, "btnexp"));
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(order[i])) << "after " << order[i - 1];
+    }
+}
+
+// Enter in an edit box presses no button: there is no default button.
+TEST_F(MainWindow, EnterInAnEditBoxRunsNoCommand)
+{
+    TFrmwordtopdf window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::MessageBoxCatcher boxes;
+    edit(window, "edtdocFilename")->setFocus();
+    QTest::keyClick(edit(window, "edtdocFilename"), Qt::Key_Return);
+    QTest::keyClick(edit(window, "edtdocFilename"), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindow, ConvertWithoutSourceShowsTheErrorAndTheWindowGoesOn)
+{
+    TFrmwordtopdf window;
+    window.show();
+    test::MessageBoxCatcher catcher;
+    QTest::mouseClick(button(window, "btnexp"), Qt::LeftButton);
+    ASSERT_EQ(catcher.boxes().size(), 1u);
+    const test::CapturedBox &box = catcher.boxes().front();
+    EXPECT_EQ(box.caption, QStringLiteral("Velloran"));
+    EXPECT_EQ(box.text, QStringLiteral("word文档文件不能为空."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(button(window, "btnexp")->isEnabled());
+}
+
+TEST_F(MainWindow, HelpWithoutAHelpFileShowsFileNotFound)
+{
+    const QString helpFile = ChangeFileExt(GetAppPath(), QStringLiteral(".chm"));
+    ASSERT_FALSE(QFile::exists(helpFile));
+    TFrmwordtopdf window;
+    window.show();
+    test::MessageBoxCatcher catcher;
+    QTest::mouseClick(button(window, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(catcher.boxes().size(), 1u);
+    EXPECT_EQ(catcher.boxes().front().caption, QStringLiteral("打开文件") + helpFile);
+    EXPECT_EQ(catcher.boxes().front().text, QStringLiteral("文件找不到！"));
+    EXPECT_TRUE(window.isVisible());
+}
+
+class MainWindowBrowse : public MainWindow {
+protected:
+    QString path(const QString &name) const { return QDir(dir_.path()).filePath(name); }
+
+    static auto choose(const QString &name)
+    {
+        return [name](QFileDialog &dialog) {
+            dialog.selectFile(name);
+            auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            ASSERT_NE(buttons, nullptr);
+            buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                           : QDialogButtonBox::Open)
+                ->click();
+        };
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(MainWindowBrowse, DoubleClickInTheSourceBoxOpensTheOpenDialogOnItsText)
+{
+    TFrmwordtopdf window;
+    window.show();
+    QLineEdit *source = edit(window, "edtdocFilename");
+    source->setText(path(QStringLiteral("typed.ppt")));
+    test::FileDialogDriver driver(choose(QStringLiteral("chosen.ppt")));
+    QTest::mouseDClick(source, Qt::LeftButton);
+    ASSERT_TRUE(driver.opened());
+    EXPECT_EQ(driver.state().acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(driver.state().selectedFiles, QStringList{path(QStringLiteral("typed.ppt"))});
+    EXPECT_EQ(driver.state().nameFilters, QStringList{QStringLiteral("*.ppt (*.ppt)")});
+    EXPECT_EQ(source->text(), path(QStringLiteral("chosen.ppt")));
+}
+
+TEST_F(MainWindowBrowse, BrowseButtonsAndDoubleClicksOpenTheirDialogs)
+{
+    TFrmwordtopdf window;
+    window.show();
+    const struct {
+        const char *what;
+        std::function<void(TFrmwordtopdf &)> trigger;
+        const char *box;
+        QFileDialog::AcceptMode mode;
+        const char *chosen;
+        const char *expected;
+    } cases[] = {
+        {"source button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnselword"), Qt::LeftButton); },
+         "edtdocFilename", QFileDialog::AcceptOpen, "deck.pptx", "deck.pptx"},
+        {"output button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnsavepdf"), Qt::LeftButton); },
+         "edtpdffileName", QFileDialog::AcceptSave, "report.pptx", "report.ppt"},
+        {"output double click", [&](TFrmwordtopdf &w) { QTest::mouseDClick(edit(w, "edtpdffileName"), Qt::LeftButton); },
+         "edtpdffileName", QFileDialog::AcceptSave, "report", "report.ppt"},
+    };
+    for (const auto &c : cases) {
+        test::FileDialogDriver driver(choose(path(QString::fromUtf8(c.chosen))));
+        c.trigger(window);
+        ASSERT_TRUE(driver.opened()) << c.what;
+        EXPECT_EQ(driver.state().acceptMode, c.mode) << c.what;
+        EXPECT_EQ(edit(window, c.box)->text(), path(QString::fromUtf8(c.expected))) << c.what;
+    }
+}
+
+TEST_F(MainWindowBrowse, CancelledDialogsLeaveTheBoxes)
+{
+    TFrmwordtopdf window;
+    window.show();
+    edit(window, "edtdocFilename")->setText(QStringLiteral("source as typed"));
+    edit(window, "edtpdffileName")->setText(QStringLiteral("output as typed"));
+    for (const char *name : {"btnselword", "btnsavepdf"}) {
+        test::FileDialogDriver driver([](QFileDialog &dialog) { dialog.reject(); });
+        QTest::mouseClick(button(window, name), Qt::LeftButton);
+        EXPECT_TRUE(driver.opened()) << name;
+    }
+    EXPECT_EQ(edit(window, "edtdocFilename")->text(), QStringLiteral("source as typed"));
+    EXPECT_EQ(edit(window, "edtpdffileName")->text(), QStringLiteral("output as typed"));
+}
+
+// Every way of closing stores the two boxes; the next window has them back
+// before it is shown.
+TEST_F(MainWindow, ClosingStoresTheBoxesAndTheNextWindowRestoresThem)
+{
+    const std::function<void(TFrmwordtopdf &)> closers[] = {
+        [this](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnexit"), Qt::LeftButton); },
+        [](TFrmwordtopdf &w) { w.close(); },
+    };
+    int n = 0;
+    for (const auto &close : closers) {
+        const QString source = QStringLiteral("/decks/源文件 %1.ppt").arg(n);
+        const QString output = QStringLiteral("/decks/输出 %1.ppt").arg(n++);
+        {
+            TFrmwordtopdf window;
+            window.show();
+            edit(window, "edtdocFilename")->setText(source);
+            edit(window, "edtpdffileName")->setText(output);
+            close(window);
+            EXPECT_FALSE(window.isVisible());
+        }
+        ASSERT_TRUE(QFile::exists(SettingsFileName()));
+        const TFrmwordtopdf next;
+        EXPECT_EQ(edit(next, "edtdocFilename")->text(), source);
+        EXPECT_EQ(edit(next, "edtpdffileName")->text(), output);
+    }
+}
+
+TEST_F(MainWindow, AStoreThatFailsIsShownAndTheWindowStillCloses)
+{
+    TFrmwordtopdf window;
+    window.show();
+    // A folder where the settings file would go: the store cannot write it.
+    ASSERT_TRUE(QDir().mkpath(SettingsFileName()));
+    test::MessageBoxCatcher catcher;
+    QTest::mouseClick(button(window, "btnexit"), Qt::LeftButton);
+    ASSERT_EQ(catcher.boxes().size(), 1u);
+    EXPECT_EQ(catcher.boxes().front().caption, QStringLiteral("Velloran"));
+    EXPECT_EQ(catcher.boxes().front().icon, QMessageBox::Critical);
+    EXPECT_FALSE(catcher.boxes().front().text.isEmpty());
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+} // namespace velloran
