@@ -54,8 +54,9 @@ const char kPipeConnection[] = "pipe,name=";
 const char kConnectOperation[] = "Application.Connect";
 const char kUpdateAccessService[] = "com.sun.star.configuration.ConfigurationUpdateAccess";
 const char kDocumentSettingsPath[] = "/org.openoffice.Office.Common/Misc";
-// The office's two ways of marking a document as in use.
-constexpr std::array kDocumentLockSettings{"UseDocumentOOoLockFile", "UseDocumentSystemFileLocking"};
+// The office's switches for marking a document as in use: "UseLocking" turns
+// all marking off, the other two each way of it.
+constexpr std::array kDocumentLockSettings{"UseLocking", "UseDocumentOOoLockFile", "UseDocumentSystemFileLocking"};
 
 // Learns, on the bridge's own thread, that the office has gone away.
 class BridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener> {

@@ -9,7 +9,9 @@
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
@@ -19,9 +21,13 @@
 #include <rtl/ref.hxx>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 
 namespace velloran::office {
@@ -44,7 +50,8 @@ constexpr sal_Int16 kImpressTitleLayout = 0;
 
 const QString kTitlePlaceholderName = QStringLiteral("Rectangle 2");
 const QString kSubtitlePlaceholderName = QStringLiteral("Rectangle 3");
-const char kTitleShapeService[] = "com.sun.star.presentation.TitleTextShape";
+const char kPlaceholderTypePrefix[] = "com.sun.star.presentation.";
+const char kTitleShapeType[] = "com.sun.star.presentation.TitleTextShape";
 
 const char kNewPresentationUrl[] = "private:factory/simpress";
 const char kNewFrame[] = "_blank";
@@ -136,9 +143,24 @@ std::shared_ptr<ObjectRef> documentRef(const ObjectRef &application, const css::
     return ref;
 }
 
-css::uno::Reference<css::drawing::XDrawPages> drawPages(const detail::Document &document)
+css::uno::Reference<css::drawing::XDrawPages> drawPages(detail::Document &document)
 {
-    return css::uno::Reference<css::drawing::XDrawPagesSupplier>(document.model, css::uno::UNO_QUERY_THROW)->getDrawPages();
+    if (!document.pages.is())
+        document.pages = css::uno::Reference<css::drawing::XDrawPagesSupplier>(document.model, css::uno::UNO_QUERY_THROW)->getDrawPages();
+    return document.pages;
+}
+
+// The office's objects a closed presentation no longer needs; calls on it
+// then fail on the closed model itself.
+void dropCachedObjects(detail::Document &document)
+{
+    document.pages.clear();
+    document.exportFilter.clear();
+    document.graphicProvider.clear();
+    document.bitmapTable.clear();
+    document.namedShapes.clear();
+    document.backgroundPage.clear();
+    document.background.clear();
 }
 
 css::uno::Reference<css::frame::XComponentLoader> loader(const ObjectRef &application)
@@ -154,20 +176,30 @@ void setPageSize(const css::uno::Reference<css::drawing::XDrawPage> &page)
     pageProperties->setPropertyValue("Height", css::uno::Any(kPageHeight));
 }
 
-// Gives the title layout's placeholders the names PowerPoint gives them.
-// The subtitle placeholder does not name its own service, so it is known
-// as the placeholder that is not the title.
-void namePlaceholders(const css::uno::Reference<css::drawing::XDrawPage> &page)
+// The shape's type, which Impress gives as a presentation shape's to its
+// placeholders and to nothing else. The interface is marked deprecated in
+// favour of asking the shape's services, which costs two round trips to the
+// office where this costs one.
+OUString shapeType(const css::uno::Reference<css::drawing::XShape> &shape)
 {
-    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-        const css::uno::Reference<css::lang::XServiceInfo> shape(page->getByIndex(i), css::uno::UNO_QUERY_THROW);
-        bool placeholder = false;
-        css::uno::Reference<css::beans::XPropertySet>(shape, css::uno::UNO_QUERY_THROW)->getPropertyValue("IsPresentationObject") >>= placeholder;
-        if (!placeholder)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    return shape->getShapeType();
+#pragma GCC diagnostic pop
+}
+
+// Gives the title layout's placeholders the names PowerPoint gives them.
+void namePlaceholders(detail::Document &document, const css::uno::Reference<css::drawing::XDrawPage> &page)
+{
+    const sal_Int32 count = page->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        const css::uno::Reference<css::drawing::XShape> shape(page->getByIndex(i), css::uno::UNO_QUERY_THROW);
+        const OUString type = shapeType(shape);
+        if (!type.startsWith(kPlaceholderTypePrefix))
             continue;
-        const bool title = shape->supportsService(kTitleShapeService);
-        css::uno::Reference<css::container::XNamed>(shape, css::uno::UNO_QUERY_THROW)
-            ->setName(detail::toOUString(title ? kTitlePlaceholderName : kSubtitlePlaceholderName));
+        const QString &name = type == kTitleShapeType ? kTitlePlaceholderName : kSubtitlePlaceholderName;
+        css::uno::Reference<css::container::XNamed>(shape, css::uno::UNO_QUERY_THROW)->setName(detail::toOUString(name));
+        document.namedShapes.push_back({page, name, shape});
     }
 }
 
@@ -187,6 +219,38 @@ void requireFolderOf(const QString &fileName, const QString &messageTemplate)
     if (!QFileInfo(folder).isDir())
         throw AppError(fillMessage(messageTemplate, {fileName, fillMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)})}));
 }
+
+// A hidden folder beside a file being saved, that the office writes into.
+// The office leaves a half-written file under the name it was given when the
+// disk fills up, and its own temporary files when it dies while writing; in
+// here they go with the folder, and the file takes its real name only once
+// the office reported success.
+class StagingFolder {
+public:
+    explicit StagingFolder(const QString &fileName)
+        : fileName_(fileName), folder_(QFileInfo(fileName).absolutePath() + kStagingFolderTemplate)
+    {
+        if (!folder_.isValid())
+            throw AppError(fillMessage(messages::SaveFailed, {fileName_, folder_.errorString()}));
+    }
+
+    // Short, so that a file name near the system's limits still fits.
+    QString stagedFile() const { return folder_.filePath(kStagedFileName); }
+
+    // Replaces whatever the file name names, in one step.
+    void publish() const
+    {
+        if (::rename(QFile::encodeName(stagedFile()).constData(), QFile::encodeName(fileName_).constData()) != 0)
+            throw AppError(fillMessage(messages::SaveFailed, {fileName_, qt_error_string(errno)}));
+    }
+
+private:
+    static inline const QString kStagingFolderTemplate = QStringLiteral("/.velloran-XXXXXX");
+    static inline const QString kStagedFileName = QStringLiteral("deck");
+
+    QString fileName_;
+    QTemporaryDir folder_;
+};
 
 } // namespace
 
@@ -265,27 +329,32 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
     if (fileFormat != ppSaveAsDefault)
         throw AppError(fillMessage(messages::SaveFailed, {fileName, fillMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
     requireFolderOf(fileName, messages::SaveFailed);
+    const StagingFolder staging(fileName);
     officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
         const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
-        storable->storeToURL(detail::fileUrl(fileName), properties({
+        storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
             property("FilterName", css::uno::Any(OUString::createFromAscii(saveFilterFor(fileName)))),
             property("Overwrite", css::uno::Any(true)),
         }));
     });
+    staging.publish();
     ref_->document->fileName = fileName;
 }
 
 void Presentation::Close()
 {
-    officeCall("Presentation.Close", Failure{messages::CloseFailed, {displayName(*ref_->document)}},
-        [&] { closeDocument(ref_->document->model); });
+    detail::Document &document = *ref_->document;
+    officeCall("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
+        dropCachedObjects(document);
+        closeDocument(document.model);
+    });
 }
 
 Slides::Slides(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 
 int Slides::get_Count() const
 {
-    const detail::Document &document = *ref_->document;
+    detail::Document &document = *ref_->document;
     return officeCall("Slides.Count", Failure{messages::SlidesFailed, {displayName(document)}}, [&] {
         return document.initialPageUnused ? 0 : static_cast<int>(drawPages(document)->getCount());
     });
@@ -293,17 +362,29 @@ int Slides::get_Count() const
 
 Slide Slides::Item(int index)
 {
-    const detail::Document &document = *ref_->document;
+    detail::Document &document = *ref_->document;
     const Failure failure{messages::SlidesFailed, {displayName(document)}};
-    const int count = get_Count();
-    if (index < 1 || index > count)
+    const auto raiseOutOfRange = [&] {
+        const int count = get_Count();
         throw AppError(fillMessage(failure.messageTemplate,
             {displayName(document), fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
-    return officeCall("Slides.Item", failure, [&] {
-        auto ref = detail::relatedRef(*ref_, ref_->object);
-        ref->page.set(drawPages(document)->getByIndex(index - 1), css::uno::UNO_QUERY_THROW);
-        return Slide(std::move(ref));
+    };
+    if (index < 1 || document.initialPageUnused)
+        raiseOutOfRange();
+    // The office checks the index itself: counting first would cost every
+    // slide a round trip more.
+    const css::uno::Reference<css::drawing::XDrawPage> page = officeCall("Slides.Item", failure, [&] {
+        try {
+            return css::uno::Reference<css::drawing::XDrawPage>(drawPages(document)->getByIndex(index - 1), css::uno::UNO_QUERY_THROW);
+        } catch (const css::lang::IndexOutOfBoundsException &) {
+            return css::uno::Reference<css::drawing::XDrawPage>();
+        }
     });
+    if (!page.is())
+        raiseOutOfRange();
+    auto ref = detail::relatedRef(*ref_, ref_->object);
+    ref->page = page;
+    return Slide(std::move(ref));
 }
 
 Slide Slides::Add(int index, int layout)
@@ -331,7 +412,7 @@ Slide Slides::Add(int index, int layout)
             page = pages->insertNewByIndex(index - 2);
         css::uno::Reference<css::beans::XPropertySet>(page, css::uno::UNO_QUERY_THROW)
             ->setPropertyValue("Layout", css::uno::Any(kImpressTitleLayout));
-        namePlaceholders(page);
+        namePlaceholders(document, page);
         document.initialPageUnused = false;
         auto ref = detail::relatedRef(*ref_, ref_->object);
         ref->page = page;

@@ -6,6 +6,7 @@
 
 #include <com/sun/star/awt/XBitmap.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/ElementExistException.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/BitmapMode.hpp>
@@ -87,6 +88,34 @@ void prepareExportTarget(const QString &fileName)
         throw AppError(fillMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
 }
 
+// One filter exports every slide of a presentation: it takes its source anew
+// each time.
+const css::uno::Reference<css::drawing::XGraphicExportFilter> &exportFilter(const ObjectRef &ref)
+{
+    detail::Document &document = *ref.document;
+    if (!document.exportFilter.is())
+        document.exportFilter = css::drawing::GraphicExportFilter::create(ref.context);
+    return document.exportFilter;
+}
+
+const css::uno::Reference<css::graphic::XGraphicProvider> &graphicProvider(const ObjectRef &ref)
+{
+    detail::Document &document = *ref.document;
+    if (!document.graphicProvider.is())
+        document.graphicProvider = css::graphic::GraphicProvider::create(ref.context);
+    return document.graphicProvider;
+}
+
+const css::uno::Reference<css::container::XNameContainer> &bitmapTable(const ObjectRef &ref)
+{
+    detail::Document &document = *ref.document;
+    if (!document.bitmapTable.is()) {
+        const css::uno::Reference<css::lang::XMultiServiceFactory> factory(document.model, css::uno::UNO_QUERY_THROW);
+        document.bitmapTable.set(factory->createInstance(kBitmapTableService), css::uno::UNO_QUERY_THROW);
+    }
+    return document.bitmapTable;
+}
+
 css::uno::Reference<css::beans::XPropertySet> pageProperties(const ObjectRef &ref)
 {
     return css::uno::Reference<css::beans::XPropertySet>(ref.page, css::uno::UNO_QUERY_THROW);
@@ -128,42 +157,65 @@ css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectR
 }
 
 // Impress hands out a copy of a page's background: changes take effect
-// when the copy is set back.
+// when the copy is set back. The copy kept from the last change is taken
+// out of keeping, so that a change that fails halfway leaves none behind.
 css::uno::Reference<css::beans::XPropertySet> ownBackground(const ObjectRef &ref)
 {
+    detail::Document &document = *ref.document;
+    css::uno::Reference<css::beans::XPropertySet> kept;
+    if (document.backgroundPage.get() == ref.page.get())
+        kept = document.background;
+    document.backgroundPage.clear();
+    document.background.clear();
+    if (kept.is())
+        return kept;
     const css::uno::Reference<css::beans::XPropertySet> current = currentBackground(ref);
     return current.is() ? current : backgroundLikeMaster(ref);
 }
 
-void setBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background)
+// A background without fill leaves the slide showing its master's; the
+// copy is then no longer the slide's own.
+void setBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background, bool filled = true)
 {
+    detail::Document &document = *ref.document;
+    if (document.backgroundPage.get() == ref.page.get()) {
+        document.backgroundPage.clear();
+        document.background.clear();
+    }
     pageProperties(ref)->setPropertyValue(kBackgroundProperty, css::uno::Any(background));
+    if (filled) {
+        document.backgroundPage = ref.page;
+        document.background = background;
+    }
 }
 
-// Changes the slide's own background with change.
+// Changes the slide's own background with change, which tells whether the
+// background still has a fill.
 template <typename Change>
 void changeBackground(const char *operation, const ObjectRef &ref, Change &&change)
 {
     officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
         const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(ref);
-        change(background);
-        setBackground(ref, background);
+        const bool filled = change(background);
+        setBackground(ref, background, filled);
     });
 }
 
 // The picture joins the document's bitmap table under a name of its own:
 // an unnamed background bitmap would be lost when saving as OpenDocument.
+// A name the presentation already holds (one it was opened with) is refused,
+// and the next number tried.
 OUString embedPicture(const ObjectRef &ref, const css::uno::Reference<css::awt::XBitmap> &picture)
 {
-    const css::uno::Reference<css::lang::XMultiServiceFactory> factory(ref.document->model, css::uno::UNO_QUERY_THROW);
-    const css::uno::Reference<css::container::XNameContainer> table(factory->createInstance(kBitmapTableService),
-        css::uno::UNO_QUERY_THROW);
-    OUString name;
-    do {
-        name = detail::toOUString(kBackgroundPictureName.arg(++ref.document->backgroundPictures));
-    } while (table->hasByName(name));
-    table->insertByName(name, css::uno::Any(picture));
-    return name;
+    const css::uno::Reference<css::container::XNameContainer> &table = bitmapTable(ref);
+    for (;;) {
+        const OUString name = detail::toOUString(kBackgroundPictureName.arg(++ref.document->backgroundPictures));
+        try {
+            table->insertByName(name, css::uno::Any(picture));
+            return name;
+        } catch (const css::container::ElementExistException &) {
+        }
+    }
 }
 
 // Office colours are 0xRRGGBB; automation colours are red | green << 8 | blue << 16.
@@ -189,7 +241,7 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
             {fileName, fillMessage(messages::PictureSizeInvalid, {QString::number(scaleWidth), QString::number(scaleHeight)})}));
     prepareExportTarget(fileName);
     officeCall("Slide.Export", Failure{messages::ExportFailed, {fileName}}, [&] {
-        const css::uno::Reference<css::drawing::XGraphicExportFilter> filter = css::drawing::GraphicExportFilter::create(ref_->context);
+        const css::uno::Reference<css::drawing::XGraphicExportFilter> &filter = exportFilter(*ref_);
         filter->setSourceDocument(css::uno::Reference<css::lang::XComponent>(ref_->page, css::uno::UNO_QUERY_THROW));
         const css::uno::Sequence<css::beans::PropertyValue> filterData = properties({
             property("PixelWidth", css::uno::Any(sal_Int32(scaleWidth))),
@@ -224,7 +276,7 @@ void Slide::put_FollowMasterBackground(int value)
         // A page without a fill of its own shows its master's background.
         const css::uno::Reference<css::beans::XPropertySet> none = newBackground(*ref_);
         none->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_NONE));
-        setBackground(*ref_, none);
+        setBackground(*ref_, none, false);
     });
 }
 
@@ -263,9 +315,17 @@ int Shapes::get_Count() const
 
 Shape Shapes::Item(const QString &name)
 {
+    for (const detail::Document::NamedShape &named : ref_->document->namedShapes) {
+        if (named.page.get() == ref_->page.get() && named.name == name) {
+            auto ref = detail::relatedRef(*ref_, named.shape);
+            ref->name = name;
+            return Shape(std::move(ref));
+        }
+    }
     const OUString wanted = detail::toOUString(name);
     css::uno::Reference<css::drawing::XShape> found = officeCall("Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
-        for (sal_Int32 i = 0; i < ref_->page->getCount(); ++i) {
+        const sal_Int32 count = ref_->page->getCount();
+        for (sal_Int32 i = 0; i < count; ++i) {
             const css::uno::Reference<css::container::XNamed> shape(ref_->page->getByIndex(i), css::uno::UNO_QUERY_THROW);
             if (shape->getName() == wanted)
                 return css::uno::Reference<css::drawing::XShape>(shape, css::uno::UNO_QUERY_THROW);
@@ -275,6 +335,7 @@ Shape Shapes::Item(const QString &name)
     if (!found.is())
         throw AppError(fillMessage(messages::ShapeNotFound, {name}));
     auto ref = detail::relatedRef(*ref_, found);
+    ref->name = name;
     return Shape(std::move(ref));
 }
 
@@ -300,9 +361,14 @@ QString Shape::get_Name() const
 
 void Shape::Delete()
 {
-    const QString name = get_Name();
+    // Only this layer names shapes, so a name it found the shape by is
+    // still the shape's name.
+    const QString name = ref_->name.isEmpty() ? get_Name() : ref_->name;
     officeCall("Shape.Delete", Failure{messages::ShapeDeleteFailed, {name}}, [&] {
         ref_->page->remove(css::uno::Reference<css::drawing::XShape>(ref_->object, css::uno::UNO_QUERY_THROW));
+    });
+    std::erase_if(ref_->document->namedShapes, [&](const detail::Document::NamedShape &named) {
+        return named.shape.get() == ref_->object.get();
     });
 }
 
@@ -325,6 +391,7 @@ void FillFormat::put_Visible(int value)
         else if (style == css::drawing::FillStyle_NONE)
             style = css::drawing::FillStyle_SOLID;
         background->setPropertyValue("FillStyle", css::uno::Any(style));
+        return style != css::drawing::FillStyle_NONE;
     });
 }
 
@@ -349,6 +416,7 @@ void FillFormat::put_Transparency(float transparency)
             {fillMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
     changeBackground("FillFormat.Transparency", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
         background->setPropertyValue("FillTransparence", css::uno::Any(static_cast<sal_Int16>(qRound(transparency * kPercent))));
+        return true;
     });
 }
 
@@ -360,7 +428,7 @@ void FillFormat::UserPicture(const QString &pictureFile)
         // The provider reads the whole file into the office: the picture is
         // embedded, and the file may go as soon as this returns.
         const css::uno::Reference<css::awt::XBitmap> picture(
-            css::graphic::GraphicProvider::create(ref_->context)->queryGraphic(
+            graphicProvider(*ref_)->queryGraphic(
                 properties({property("URL", css::uno::Any(detail::fileUrl(pictureFile)))})),
             css::uno::UNO_QUERY);
         if (!picture.is())
@@ -384,6 +452,7 @@ void ColorFormat::put_RGB(std::uint32_t rgb)
         return;
     changeBackground("ColorFormat.RGB", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
         background->setPropertyValue("FillColor", css::uno::Any(officeColor(rgb)));
+        return true;
     });
 }
 

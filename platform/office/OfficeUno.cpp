@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <optional>
+
 namespace velloran::office {
 
 namespace {
@@ -27,12 +29,50 @@ std::function<void(const char *)> &beforeOfficeCallHook()
     return hook;
 }
 
+// The office describes a failed read or write by the place in its own code
+// and an error code ("... failed: 0x909(Error Area:Io Class:Space Code:9)"),
+// which names a file of its own making where it saves. The class of the code
+// says what went wrong in words the user can act on.
+const QRegularExpression kOfficeErrorCode(QStringLiteral(R"(failed: 0x([0-9a-fA-F]+)\(Error Area:)"));
+constexpr int kErrorClassShift = 8;
+constexpr unsigned kErrorClassMask = 0x1f;
+constexpr int kHexBase = 16;
+// The office's error classes.
+constexpr unsigned kAccessErrorClass = 5;
+constexpr unsigned kSpaceErrorClass = 9;
+constexpr unsigned kWriteErrorClass = 12;
+struct IoErrorClass {
+    unsigned errorClass;
+    const QString &description;
+};
+const IoErrorClass kIoErrorClasses[] = {
+    {kAccessErrorClass, messages::AccessDenied},
+    {kSpaceErrorClass, messages::DiskFull},
+    {kWriteErrorClass, messages::WriteRefused},
+};
+
+std::optional<QString> describeIoError(const QString &officeText)
+{
+    const QRegularExpressionMatch match = kOfficeErrorCode.match(officeText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString code = match.captured(1);
+    const unsigned errorClass = (code.toUInt(nullptr, kHexBase) >> kErrorClassShift) & kErrorClassMask;
+    for (const IoErrorClass &known : kIoErrorClasses) {
+        if (known.errorClass == errorClass)
+            return known.description;
+    }
+    return detail::fillMessage(messages::IoFailed, {QStringLiteral("0x") + code});
+}
+
 QString describeCaughtException()
 {
     const css::uno::Any caught = cppu::getCaughtException();
     css::uno::Exception exception;
     caught >>= exception;
     QString description = detail::toQString(exception.Message).remove(kSourceLocation).trimmed();
+    if (std::optional<QString> ioError = describeIoError(description))
+        return *ioError;
     if (description.isEmpty())
         description = detail::toQString(caught.getValueTypeName());
     css::lang::DisposedException disposed;

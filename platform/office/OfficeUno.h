@@ -7,7 +7,13 @@
 #include "platform/office/OfficeModel.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XGraphicExportFilter.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/graphic/XGraphicProvider.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/Exception.hpp>
@@ -18,6 +24,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace velloran::office {
 
@@ -33,6 +40,29 @@ struct Document {
     // the first Slides.Add takes that page.
     bool initialPageUnused = false;
     int backgroundPictures = 0; // names the pictures it embeds
+    // Fetched or made once per presentation rather than on every call, as
+    // each costs a round trip to the office; dropped when it is closed.
+    css::uno::Reference<css::drawing::XDrawPages> pages;
+    css::uno::Reference<css::drawing::XGraphicExportFilter> exportFilter;
+    css::uno::Reference<css::graphic::XGraphicProvider> graphicProvider;
+    css::uno::Reference<css::container::XNameContainer> bitmapTable;
+
+    // The placeholders this layer named, so that finding one by its name
+    // costs no round trip; a deleted shape leaves the list. Pages and shapes
+    // are told apart by their handles, which the connection keeps unique
+    // for as long as they are held.
+    struct NamedShape {
+        css::uno::Reference<css::drawing::XDrawPage> page;
+        QString name;
+        css::uno::Reference<css::drawing::XShape> shape;
+    };
+    std::vector<NamedShape> namedShapes;
+
+    // The background this layer last gave one of its slides, while that
+    // slide has a fill of its own: the slide's next change edits this copy
+    // instead of fetching a new one from the office.
+    css::uno::Reference<css::drawing::XDrawPage> backgroundPage;
+    css::uno::Reference<css::beans::XPropertySet> background;
 };
 
 enum class ColorRole { Fore, Back };
@@ -45,6 +75,7 @@ struct ObjectRef {
     css::uno::Reference<css::uno::XInterface> object;
     css::uno::Reference<css::drawing::XDrawPage> page; // of a slide, its shapes, its background
     detail::ColorRole color = detail::ColorRole::Fore;
+    QString name; // of a shape found by its name
 };
 
 namespace detail {

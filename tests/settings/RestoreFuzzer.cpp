@@ -11,13 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Qt's font database keeps fontconfig's answer for every face name it was asked
-// about; that cache is not a leak of the restore.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,166 @@
+#include "bench/FloorConversion.h"
+
+#include "convert/PowerPointDriver.h"
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeUno.h"
+
+#include <com/sun/star/awt/XBitmap.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/drawing/BitmapMode.hpp>
+#include <com/sun/star/drawing/FillStyle.hpp>
+#include <com/sun/star/drawing/GraphicExportFilter.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QDir>
+
+namespace velloran::bench {
+
+namespace {
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::UNO_QUERY_THROW;
+using office::OUString;
+using office::detail::fileUrl;
+using office::detail::properties;
+using office::detail::property;
+
+// What the product asks of the office, so that both do the same work.
+constexpr sal_Int32 kImageWidth = 800;
+constexpr sal_Int32 kImageHeight = 600;
+constexpr sal_Int32 kExportQuality = 95;
+constexpr sal_Int32 kPageWidth = 25400;
+constexpr sal_Int32 kPageHeight = 19050;
+const QString kFloorFailed = QStringLiteral("直接调用办公套件失败：%s");
+const QString kImageNamePattern = QStringLiteral("slide%1.jpg");
+
+Reference<css::drawing::XDrawPages> pagesOf(const Reference<css::lang::XComponent> &document)
+{
+    return Reference<css::drawing::XDrawPagesSupplier>(document, UNO_QUERY_THROW)->getDrawPages();
+}
+
+Reference<css::beans::XPropertySet> propertiesOf(const Reference<css::uno::XInterface> &object)
+{
+    return Reference<css::beans::XPropertySet>(object, UNO_QUERY_THROW);
+}
+
+Reference<css::beans::XPropertySet> propertiesOf(const Any &object)
+{
+    return Reference<css::beans::XPropertySet>(object, UNO_QUERY_THROW);
+}
+
+void close(const Reference<css::lang::XComponent> &document)
+{
+    Reference<css::util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
+}
+
+QStringList exportSlides(const Reference<css::uno::XComponentContext> &context,
+                         const Reference<css::lang::XComponent> &deck, const QString &imageFolder)
+{
+    const Reference<css::drawing::XDrawPages> pages = pagesOf(deck);
+    const int count = std::min(static_cast<int>(pages->getCount()), MaxExportSlides);
+    const Reference<css::drawing::XGraphicExportFilter> filter = css::drawing::GraphicExportFilter::create(context);
+    const auto filterData = properties({
+        property("PixelWidth", Any(kImageWidth)),
+        property("PixelHeight", Any(kImageHeight)),
+        property("Quality", Any(kExportQuality)),
+    });
+    QStringList images;
+    for (int i = 0; i < count; ++i) {
+        const QString image = QDir(imageFolder).filePath(kImageNamePattern.arg(i + 1));
+        filter->setSourceDocument(Reference<css::lang::XComponent>(pages->getByIndex(i), UNO_QUERY_THROW));
+        filter->filter(properties({
+            property("URL", Any(fileUrl(image))),
+            property("MediaType", Any(OUString("image/jpeg"))),
+            property("FilterData", Any(filterData)),
+        }));
+        images.push_back(image);
+    }
+    return images;
+}
+
+void addPicturePages(const Reference<css::uno::XComponentContext> &context,
+                     const Reference<css::lang::XComponent> &presentation, const QStringList &images)
+{
+    const Reference<css::drawing::XDrawPages> pages = pagesOf(presentation);
+    const Reference<css::beans::XPropertySet> firstPage = propertiesOf(pages->getByIndex(0));
+    firstPage->setPropertyValue("Width", Any(kPageWidth));
+    firstPage->setPropertyValue("Height", Any(kPageHeight));
+
+    const Reference<css::graphic::XGraphicProvider> provider = css::graphic::GraphicProvider::create(context);
+    const Reference<css::lang::XMultiServiceFactory> factory(presentation, UNO_QUERY_THROW);
+    for (int i = 0; i < images.size(); ++i) {
+        const Reference<css::beans::XPropertySet> page =
+            i == 0 ? firstPage : propertiesOf(pages->insertNewByIndex(i - 1));
+        const Reference<css::awt::XBitmap> picture(
+            provider->queryGraphic(properties({property("URL", Any(fileUrl(images[i])))})), UNO_QUERY_THROW);
+        const Reference<css::beans::XPropertySet> background =
+            propertiesOf(factory->createInstance("com.sun.star.drawing.Background"));
+        background->setPropertyValue("FillStyle", Any(css::drawing::FillStyle_BITMAP));
+        background->setPropertyValue("FillBitmap", Any(picture));
+        background->setPropertyValue("FillBitmapMode", Any(css::drawing::BitmapMode_STRETCH));
+        page->setPropertyValue("Background", Any(background));
+    }
+}
+
+PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context,
+                           const Reference<css::frame::XDesktop2> &desktop, const QString &source,
+                           const QString &output, const QString &imageFolder)
+{
+    const Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
+    PhaseClock clock;
+
+    clock.mark(JobPhase::Open);
+    const Reference<css::lang::XComponent> deck = loader->loadComponentFromURL(
+        fileUrl(source), "_blank", 0,
+        properties({property("Hidden", Any(true)), property("ReadOnly", Any(false))}));
+
+    clock.mark(JobPhase::Export);
+    const QStringList images = exportSlides(context, deck, imageFolder);
+
+    clock.mark(JobPhase::CleanUp);
+    close(deck);
+
+    clock.mark(JobPhase::Build);
+    const Reference<css::lang::XComponent> presentation = loader->loadComponentFromURL(
+        "private:factory/simpress", "_blank", 0, properties({property("Hidden", Any(true))}));
+    addPicturePages(context, presentation, images);
+
+    clock.mark(JobPhase::Save);
+    Reference<css::frame::XStorable>(presentation, UNO_QUERY_THROW)
+        ->storeToURL(fileUrl(output), properties({
+                                          property("FilterName", Any(OUString("MS PowerPoint 97"))),
+                                          property("Overwrite", Any(true)),
+                                      }));
+
+    clock.mark(JobPhase::CleanUp);
+    close(presentation);
+    return clock.finish();
+}
+
+} // namespace
+
+PhaseTimes runFloorConversion(const Reference<css::uno::XComponentContext> &context,
+                              const Reference<css::frame::XDesktop2> &desktop, const QString &source,
+                              const QString &output, const QString &imageFolder)
+{
+    try {
+        return floorConversion(context, desktop, source, output, imageFolder);
+    } catch (const css::uno::Exception &error) {
+        throw AppError(formatMessage(kFloorFailed, office::detail::toQString(error.Message)));
+    }
+}
+
+PhaseTimes runFloorConversion(const QString &source, const QString &output, const QString &imageFolder)
+{
+    return runFloorConversion(office::detail::connectedOfficeContext(), office::detail::connectedOfficeDesktop(),
+                              source, output, imageFolder);
+}
+
+} // namespace velloran::bench

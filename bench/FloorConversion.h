@@ -1,0 +1,24 @@
+#pragma once
+
+// The floor of a conversion: the office's own work, asked for directly over
+// UNO, with none of our layers, no
+// stamping and no progress. Open the deck, export at most 10 slides as
+// 800 x 600 JPEG, make a new presentation with one page per image whose
+// background is that image, store it as PowerPoint 97-2003, close.
+
+#include "bench/PhaseClock.h"
+#include "platform/office/OfficeUno.h"
+
+#include <QString>
+
+namespace velloran::bench {
+
+// On the office given; imageFolder must exist, and the images are left in it.
+PhaseTimes runFloorConversion(const css::uno::Reference<css::uno::XComponentContext> &context,
+                              const css::uno::Reference<css::frame::XDesktop2> &desktop, const QString &source,
+                              const QString &output, const QString &imageFolder);
+
+// The same on the office the product is connected to.
+PhaseTimes runFloorConversion(const QString &source, const QString &output, const QString &imageFolder);
+
+} // namespace velloran::bench

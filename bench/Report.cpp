@@ -1,0 +1,130 @@
+#include "bench/Report.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace velloran::bench {
+
+namespace {
+
+// The targets the numbers are held against; the benchmark never fails on them.
+constexpr int kTargetDeckSlides = 10;
+constexpr double kWarmOverFloorLimit = 1.15;
+constexpr double kStampLimitMs = 15;
+constexpr double kColdSlackLimitMs = 300;
+constexpr double kOwnPeakLimitMiB = 120;
+
+constexpr std::array kPhases {JobPhase::Connect, JobPhase::Open,  JobPhase::Export, JobPhase::Stamp,
+                              JobPhase::Build,   JobPhase::Save,  JobPhase::CleanUp};
+const QStringList kHeadings {QStringLiteral("slides"), QStringLiteral("run"),     QStringLiteral("total"),
+                             QStringLiteral("connect"), QStringLiteral("open"),   QStringLiteral("export"),
+                             QStringLiteral("stamp"),  QStringLiteral("build"),   QStringLiteral("save"),
+                             QStringLiteral("clean-up"), QStringLiteral("/floor"), QStringLiteral("ours MiB"),
+                             QStringLiteral("office MiB")};
+const QString kNone = QStringLiteral("-");
+const QString kLegend = QStringLiteral(
+    "floor:      the same office work asked for directly, on the running office\n"
+    "warm:       RunConversion with the office running, no window\n"
+    "window:     the same with the main window shown and the job's progress window\n"
+    "cold floor: an office started directly, then the floor on it\n"
+    "cold:       RunConversion with no office running\n"
+    "/floor:     warm over floor, the median of each warm run over its floor run\n");
+
+QString number(double value, int decimals = 1)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+// The floor never stamps; the warm floor's connect is nil, as it uses the
+// product's connection.
+QStringList runRow(const QString &slides, const QString &kind, const RunSet &set, bool isFloor,
+                   std::optional<double> overFloor)
+{
+    QStringList row {slides, kind, number(set.medianTotalMs())};
+    for (const JobPhase phase : kPhases) {
+        const bool shown = !isFloor || phase != JobPhase::Stamp;
+        row << (shown ? number(set.medianMs(phase)) : kNone);
+    }
+    row << (overFloor ? number(*overFloor, 2) : kNone) << number(set.ownPeakMiB, 0)
+        << number(set.officePeakMiB, 0);
+    return row;
+}
+
+QString formatTable(const std::vector<QStringList> &rows)
+{
+    std::vector<qsizetype> widths(kHeadings.size(), 0);
+    for (const QStringList &row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    }
+    QString table;
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            cells << (i == 1 ? row[i].leftJustified(widths[i]) : row[i].rightJustified(widths[i]));
+        table += cells.join(QStringLiteral("  ")) + QLatin1Char('\n');
+    }
+    return table;
+}
+
+QString targetLine(const QString &what, const QString &value, const QString &limit, bool met)
+{
+    return QStringLiteral("  %1 %2  at most %3  %4\n")
+        .arg(what.leftJustified(40), value.rightJustified(9), limit.leftJustified(8),
+             met ? QStringLiteral("met") : QStringLiteral("MISSED"));
+}
+
+QString formatTargets(const BenchResults &results)
+{
+    QString text = QStringLiteral("Targets\n");
+    const auto deck = std::find_if(results.decks.begin(), results.decks.end(),
+                                   [](const DeckResults &d) { return d.slides == kTargetDeckSlides; });
+    if (deck != results.decks.end()) {
+        const double ratio = deck->warmOverFloor();
+        text += targetLine(QStringLiteral("warm / floor, 10 slides"), number(ratio, 2),
+                           number(kWarmOverFloorLimit, 2), ratio <= kWarmOverFloorLimit);
+        const double slack = deck->cold.medianTotalMs() - results.medianStartupMs() - deck->warm.medianTotalMs();
+        text += targetLine(QStringLiteral("cold - (start-up + warm), 10 slides"), number(slack, 0) + QStringLiteral(" ms"),
+                           number(kColdSlackLimitMs, 0) + QStringLiteral(" ms"), slack <= kColdSlackLimitMs);
+    }
+    std::vector<double> stamps;
+    double ownPeak = 0;
+    for (const DeckResults &d : results.decks) {
+        for (const RunSet *set : {&d.warm, &d.window, &d.cold}) {
+            for (const PhaseTimes &run : set->runs)
+                stamps.insert(stamps.end(), run.stampMs.begin(), run.stampMs.end());
+            ownPeak = std::max(ownPeak, set->ownPeakMiB);
+        }
+    }
+    const double stamp = median(stamps);
+    text += targetLine(QStringLiteral("stamp per 800 x 600 image, median"), number(stamp) + QStringLiteral(" ms"),
+                       number(kStampLimitMs, 0) + QStringLiteral(" ms"), stamp <= kStampLimitMs);
+    text += targetLine(QStringLiteral("our peak resident memory, conversions"), number(ownPeak, 0) + QStringLiteral(" MiB"),
+                       number(kOwnPeakLimitMiB, 0) + QStringLiteral(" MiB"), ownPeak <= kOwnPeakLimitMiB);
+    return text;
+}
+
+} // namespace
+
+QString formatReport(const BenchResults &results)
+{
+    std::vector<QStringList> rows {kHeadings};
+    for (const DeckResults &d : results.decks) {
+        const QString slides = QString::number(d.slides);
+        rows.push_back(runRow(slides, QStringLiteral("floor"), d.floor, true, std::nullopt));
+        rows.push_back(runRow(slides, QStringLiteral("warm"), d.warm, false, d.warmOverFloor()));
+        rows.push_back(runRow(slides, QStringLiteral("window"), d.window, false, std::nullopt));
+        rows.push_back(runRow(slides, QStringLiteral("cold floor"), d.coldFloor, true, std::nullopt));
+        rows.push_back(runRow(slides, QStringLiteral("cold"), d.cold, false, std::nullopt));
+    }
+    return QStringLiteral("Velloran conversion benchmark: medians of %1 runs of each kind (%2 cold); times in ms,\n"
+                          "memory as the peak resident MiB of our process and of the office\n\n")
+               .arg(results.runs)
+               .arg(results.coldRuns)
+        + formatTable(rows) + QLatin1Char('\n') + kLegend + QLatin1Char('\n') + formatTargets(results);
+}
+
+} // namespace velloran::bench

@@ -1,0 +1,267 @@
+// velloran-bench: times whole conversions through the same code as the window
+// and the command line, beside the floor of the same work done directly in
+// the office, and prints one table.
+
+#include "bench/BenchDecks.h"
+#include "bench/FloorConversion.h"
+#include "bench/Memory.h"
+#include "bench/OfficeStartup.h"
+#include "bench/Report.h"
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "convert/ConversionJob.h"
+#include "convert/PowerPointDriver.h"
+#include "convert/Progress.h"
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeServer.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <optional>
+
+using namespace velloran;
+using namespace velloran::bench;
+
+namespace {
+
+constexpr int kDefaultRuns = 5;
+constexpr int kDefaultColdRuns = 3;
+const QString kDefaultSlideCounts = QStringLiteral("1,5,10,20");
+const QString kPipePattern = QStringLiteral("velloran-bench-%1");
+const QString kOutputName = QStringLiteral("pictures.ppt");
+const QString kFloorOutputName = QStringLiteral("floor.ppt");
+const QString kNoTempDir = QStringLiteral("无法创建临时文件夹");
+
+struct Options {
+    int runs = kDefaultRuns;
+    int coldRuns = kDefaultColdRuns;
+    std::vector<int> slideCounts;
+};
+
+std::optional<Options> parseOptions(const QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Times Velloran's conversion against the office's own work."));
+    parser.addHelpOption();
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Warm and floor runs per deck."),
+                                  QStringLiteral("n"), QString::number(kDefaultRuns));
+    const QCommandLineOption coldRuns(QStringLiteral("cold-runs"),
+                                      QStringLiteral("Cold runs and office start-ups per deck."), QStringLiteral("n"),
+                                      QString::number(kDefaultColdRuns));
+    const QCommandLineOption slides(QStringLiteral("slides"), QStringLiteral("Slide counts of the decks."),
+                                    QStringLiteral("list"), kDefaultSlideCounts);
+    parser.addOptions({runs, coldRuns, slides});
+    parser.process(app);
+
+    Options options;
+    bool runsOk = false;
+    bool coldOk = false;
+    options.runs = parser.value(runs).toInt(&runsOk);
+    options.coldRuns = parser.value(coldRuns).toInt(&coldOk);
+    if (!runsOk || !coldOk || options.runs < 1 || options.coldRuns < 1)
+        return std::nullopt;
+    for (const QString &count : parser.value(slides).split(QLatin1Char(','))) {
+        bool ok = false;
+        options.slideCounts.push_back(count.toInt(&ok));
+        if (!ok || options.slideCounts.back() < 1)
+            return std::nullopt;
+    }
+    return options;
+}
+
+// The benchmark times the job, not a window.
+class SilentDisplay : public ProgressDisplay {
+public:
+    void SetCaption(const QString &) override {}
+    bool IsShowing() const override { return showing_; }
+    void Show() override { showing_ = true; }
+    void BringToFront() override {}
+    void SetPercent(int, int) override {}
+
+private:
+    bool showing_ = false;
+};
+
+double officePeakMiB()
+{
+    const std::optional<qint64> office = office::startedOfficeProcessId();
+    return office ? peakResidentMiB(*office) : 0;
+}
+
+void resetPeaks()
+{
+    resetOwnPeakResident();
+    if (const std::optional<qint64> office = office::startedOfficeProcessId())
+        resetPeakResident(*office);
+}
+
+// The program's main window on screen, and the job's progress window opened
+// by each conversion, as when the user presses the convert button.
+class WindowSession {
+public:
+    WindowSession()
+    {
+        SetProgressDisplayFactory({});
+        window_.show();
+        QCoreApplication::processEvents();
+    }
+    ~WindowSession() { SetProgressDisplayFactory(silentDisplay); }
+    WindowSession(const WindowSession &) = delete;
+    WindowSession &operator=(const WindowSession &) = delete;
+
+    static std::unique_ptr<ProgressDisplay> silentDisplay(int, bool) { return std::make_unique<SilentDisplay>(); }
+
+private:
+    TFrmwordtopdf window_;
+};
+
+class Bench {
+public:
+    Bench(const Options &options, const QString &folder) : options_(options), folder_(folder) {}
+
+    BenchResults run()
+    {
+        BenchResults results;
+        results.runs = options_.runs;
+        results.coldRuns = options_.coldRuns;
+        for (const int slides : options_.slideCounts) {
+            std::fprintf(stderr, "%d slides...\n", slides);
+            results.decks.push_back(runDeck(slides, results.officeStartupMs));
+        }
+        return results;
+    }
+
+private:
+    DeckResults runDeck(int slides, std::vector<double> &startups)
+    {
+        DeckResults results;
+        results.slides = slides;
+        const QString deck = makeBenchDeck(folder_, slides);
+        // The first of each kind loads what the office loads only once.
+        convert(deck);
+        floor(deck);
+        for (int i = 0; i < options_.runs; ++i) {
+            // Each pair in turn order, so that neither kind always comes second.
+            if (i % 2 == 0) {
+                addRun(results.warm, convert(deck));
+                addRun(results.floor, floor(deck));
+            } else {
+                addRun(results.floor, floor(deck));
+                addRun(results.warm, convert(deck));
+            }
+        }
+        {
+            const WindowSession window;
+            for (int i = 0; i < options_.runs; ++i)
+                addRun(results.window, convert(deck));
+        }
+        for (int i = 0; i < options_.coldRuns; ++i) {
+            office::shutdownOffice();
+            results.coldFloor.add(coldFloor(deck, startups), ownPeakResidentMiB(), lastDirectOfficePeakMiB_);
+            addRun(results.cold, convert(deck));
+        }
+        return results;
+    }
+
+    // The peaks are read once the run is over.
+    static void addRun(RunSet &set, const PhaseTimes &times)
+    {
+        set.add(times, ownPeakResidentMiB(), officePeakMiB());
+    }
+
+    PhaseTimes convert(const QString &deck)
+    {
+        const QString output = QDir(folder_).filePath(kOutputName);
+        QFile::remove(output);
+        resetPeaks();
+        ConversionClock clock;
+        RunConversion(deck, output, [](bool) {});
+        const PhaseTimes times = clock.finish();
+        // As the command line does after its last job: nothing holds the
+        // office's objects between runs.
+        CurrentSlide.reset();
+        return times;
+    }
+
+    PhaseTimes floor(const QString &deck)
+    {
+        const QString output = QDir(folder_).filePath(kFloorOutputName);
+        QFile::remove(output);
+        const QTemporaryDir images(imageFolderPattern());
+        if (!images.isValid())
+            throw AppError(kNoTempDir);
+        resetPeaks();
+        return runFloorConversion(deck, output, images.path());
+    }
+
+    // Starts an office directly and runs the floor on it; the start-up
+    // counts as its connect phase.
+    PhaseTimes coldFloor(const QString &deck, std::vector<double> &startups)
+    {
+        const QString output = QDir(folder_).filePath(kFloorOutputName);
+        QFile::remove(output);
+        const QTemporaryDir images(imageFolderPattern());
+        if (!images.isValid())
+            throw AppError(kNoTempDir);
+        resetOwnPeakResident();
+        const DirectOffice office;
+        PhaseTimes times = runFloorConversion(office.context(), office.desktop(), deck, output, images.path());
+        times[JobPhase::Connect] = office.startupMs();
+        times.totalMs += office.startupMs();
+        startups.push_back(office.startupMs());
+        lastDirectOfficePeakMiB_ = peakResidentMiB(office.processId());
+        return times;
+    }
+
+    QString imageFolderPattern() const { return QDir(folder_).filePath(QStringLiteral("floor-XXXXXX")); }
+
+    const Options options_;
+    const QString folder_;
+    double lastDirectOfficePeakMiB_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The windows are drawn off screen: the benchmark needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    const std::optional<Options> options = parseOptions(app);
+    if (!options) {
+        std::fputs("velloran-bench: --runs and --cold-runs take a number of at least 1, "
+                   "--slides a list such as 1,5,10,20\n",
+                   stderr);
+        return 2;
+    }
+
+    int status = 0;
+    try {
+        const QTemporaryDir folder;
+        if (!folder.isValid())
+            throw AppError(kNoTempDir);
+        // An office of the benchmark's own, apart from any the user runs.
+        office::OfficeSettings settings = office::defaultOfficeSettings();
+        settings.pipeName = kPipePattern.arg(QCoreApplication::applicationPid());
+        settings.profileDir = QDir(folder.path()).filePath(QStringLiteral("profile"));
+        office::setOfficeSettings(settings);
+        office::bootstrapOfficeRuntime();
+        SetProgressDisplayFactory(WindowSession::silentDisplay);
+
+        const BenchResults results = Bench(*options, folder.path()).run();
+        std::fputs(formatReport(results).toUtf8().constData(), stdout);
+        CurrentSlide.reset();
+        office::shutdownOffice();
+    } catch (const AppError &error) {
+        std::fprintf(stderr, "velloran-bench: %s\n", error.message().toUtf8().constData());
+        status = 1;
+    }
+    return status;
+}

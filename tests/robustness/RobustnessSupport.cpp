@@ -1,0 +1,274 @@
+#include "tests/robustness/RobustnessSupport.h"
+
+#include "convert/ConversionJob.h"
+#include "convert/PowerPointDriver.h"
+#include "convert/Progress.h"
+#include "platform/core/AppError.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeUno.h"
+#include "tests/support/TestDecks.h"
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <sched.h>
+#include <stdexcept>
+#include <sys/mount.h>
+
+namespace velloran::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kProcessEndWait = 20s;
+constexpr unsigned long kProcessPollMs = 20;
+constexpr char kFillerName[] = "filler";
+constexpr qint64 kFillChunk = 64 * 1024;
+constexpr int kPasswordDeckSlides = 3;
+const char kEncryptedSaveFilter[] = "Impress MS PowerPoint 2007 XML";
+const char kDeckPassword[] = "secret";
+const char kDeckCryptoType[] = "Standard";
+
+QString &mountProblem()
+{
+    static QString reason;
+    return reason;
+}
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+void enterPrivateMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        mountProblem() = systemError("unshare(CLONE_NEWNS)");
+        return;
+    }
+    // Mounts made here must not spread back to the shared namespace.
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        mountProblem() = systemError("making / private");
+}
+
+TmpfsMount::TmpfsMount(const QString &folder, qint64 sizeBytes) : folder_(QFile::encodeName(folder))
+{
+    if (!mountProblem().isEmpty()) {
+        error_ = mountProblem();
+        return;
+    }
+    const QByteArray options = "size=" + QByteArray::number(sizeBytes);
+    if (::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) != 0) {
+        error_ = systemError("mount tmpfs");
+        folder_.clear();
+    }
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (!folder_.isEmpty())
+        ::umount2(folder_.constData(), MNT_DETACH);
+}
+
+bool TmpfsMount::makeReadOnly()
+{
+    return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+bool TmpfsMount::fillLeaving(qint64 freeBytes)
+{
+    QFile filler(QFile::decodeName(folder_) + QLatin1Char('/') + QLatin1String(kFillerName));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray chunk(kFillChunk, 'f');
+    while (filler.write(chunk) == chunk.size() && filler.flush()) {
+    }
+    filler.close();
+    // The disk is full now; give back what the test asks for.
+    return filler.resize(std::max<qint64>(0, filler.size() - freeBytes));
+}
+
+JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName)
+{
+    JobOutcome outcome;
+    try {
+        const bool go = CheckFileNames(sourceName, outputName, [](const QString &question) {
+            ADD_FAILURE() << "asked: " << question.toStdString();
+            return false;
+        });
+        if (go)
+            RunConversion(sourceName, outputName, [&](bool enabled) { outcome.convertStates.push_back(enabled); });
+    } catch (const AppError &error) {
+        outcome.error = error.message();
+    }
+    return outcome;
+}
+
+void expectNoFilesLeftBehind(const QString &outputName)
+{
+    EXPECT_FALSE(QFileInfo::exists(outputName));
+    EXPECT_FALSE(QFileInfo::exists(WorkFolder()));
+    EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+void expectNoOfficeLeftBehind()
+{
+    EXPECT_EQ(openDocumentCount(), 0);
+    const std::optional<qint64> office = office::startedOfficeProcessId();
+    ASSERT_TRUE(office);
+    EXPECT_EQ(officesOnPipe(office::officeSettings().pipeName), std::vector<qint64>{*office});
+}
+
+void expectNothingLeftBehind(const QString &outputName)
+{
+    expectNoFilesLeftBehind(outputName);
+    expectNoOfficeLeftBehind();
+}
+
+void killOffice()
+{
+    const std::optional<qint64> pid = office::startedOfficeProcessId();
+    ASSERT_TRUE(pid);
+    ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    ASSERT_TRUE(waitUntilProcessEnded(*pid));
+}
+
+std::vector<qint64> officesOnPipe(const QString &pipeName)
+{
+    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
+    std::vector<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker) && processAlive(pid))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    if (afterName < 0 || afterName + 2 >= line.size())
+        return false;
+    const char state = line.at(afterName + 2);
+    return state != 'Z' && state != 'X';
+}
+
+bool waitUntilProcessEnded(qint64 pid)
+{
+    const QDeadlineTimer deadline(kProcessEndWait);
+    while (processAlive(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kProcessPollMs);
+    }
+    return true;
+}
+
+int openDocumentCount()
+{
+    const css::uno::Reference<css::container::XEnumeration> documents
+        = office::detail::connectedOfficeDesktop()->getComponents()->createEnumeration();
+    int count = 0;
+    for (; documents->hasMoreElements(); documents->nextElement())
+        ++count;
+    return count;
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + fileName.toStdString());
+}
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + fileName.toStdString());
+    return file.readAll();
+}
+
+QString soundDeck(int slideCount)
+{
+    static QTemporaryDir folder;
+    static std::map<int, QString> decks;
+    auto found = decks.find(slideCount);
+    if (found == decks.end())
+        found = decks.emplace(slideCount, makeDeck(folder.path(), QStringLiteral("deck%1.ppt").arg(slideCount), slideCount)).first;
+    return found->second;
+}
+
+QString copyDeck(int slideCount, const QString &fileName)
+{
+    if (!QFile::copy(soundDeck(slideCount), fileName))
+        throw std::runtime_error("cannot copy a deck to " + fileName.toStdString());
+    return fileName;
+}
+
+void writePasswordDeck(const QString &fileName)
+{
+    const QTemporaryDir folder;
+    const QString flat = writeFlatDeck(folder.path(), QStringLiteral("secret"), kPasswordDeckSlides);
+    using office::detail::properties;
+    using office::detail::property;
+    const css::uno::Reference<css::frame::XComponentLoader> loader(office::detail::connectedOfficeDesktop(), css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::lang::XComponent> document = loader->loadComponentFromURL(
+        office::detail::fileUrl(flat), "_blank", 0, properties({property("Hidden", css::uno::Any(true))}));
+    const ScopeExit close([&] {
+        try {
+            css::uno::Reference<css::util::XCloseable>(document, css::uno::UNO_QUERY_THROW)->close(true);
+        } catch (const css::uno::Exception &) {
+            // Gone with its office.
+        }
+    });
+    const css::beans::NamedValue secret[] = {
+        {"OOXPassword", css::uno::Any(rtl::OUString::createFromAscii(kDeckPassword))},
+        {"CryptoType", css::uno::Any(rtl::OUString::createFromAscii(kDeckCryptoType))},
+    };
+    css::uno::Reference<css::frame::XStorable>(document, css::uno::UNO_QUERY_THROW)
+        ->storeToURL(office::detail::fileUrl(fileName), properties({
+            property("FilterName", css::uno::Any(rtl::OUString::createFromAscii(kEncryptedSaveFilter))),
+            property("EncryptionData", css::uno::Any(css::uno::Sequence<css::beans::NamedValue>(secret, 2))),
+        }));
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+} // namespace velloran::test

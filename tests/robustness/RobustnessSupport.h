@@ -1,0 +1,86 @@
+#pragma once
+
+// What the robustness tests share: the job run as the main window runs it,
+// a look at what a job leaves behind (files, the office's documents, office
+// processes), damaged decks, and small file systems mounted where only this
+// test program sees them.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace velloran::test {
+
+// Moves this process into a mount namespace of its own, so that what the
+// tests mount is seen by this program and the office it starts, by nobody
+// else, and goes away with them. Call first in main, before any thread runs.
+// Where that is not allowed, TmpfsMount reports why.
+void enterPrivateMountNamespace();
+
+// A tmpfs of sizeBytes over folder while the object lives.
+class TmpfsMount {
+public:
+    TmpfsMount(const QString &folder, qint64 sizeBytes);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    // Why mounting failed; empty when the file system is in place.
+    const QString &error() const { return error_; }
+    // Makes the mounted file system read-only.
+    bool makeReadOnly();
+    // Writes a file named filler that leaves only freeBytes unused.
+    bool fillLeaving(qint64 freeBytes);
+
+private:
+    QByteArray folder_;
+    QString error_;
+};
+
+struct JobOutcome {
+    std::optional<QString> error;    // the message the user sees, if any
+    std::vector<bool> convertStates; // each switch of the convert control
+};
+
+// The convert command as the main window runs it: the name checks (an
+// existing output counts as a test failure), then both phases.
+JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName);
+
+// No output file, no work folder and no progress window.
+void expectNoFilesLeftBehind(const QString &outputName);
+// No document held open by the office, and no office on the pipe but the one
+// the program holds (started anew when the last one died).
+void expectNoOfficeLeftBehind();
+// Both.
+void expectNothingLeftBehind(const QString &outputName);
+
+// Kills the office the program started, and waits until it is gone.
+void killOffice();
+
+// The processes serving an office on the pipe.
+std::vector<qint64> officesOnPipe(const QString &pipeName);
+bool processAlive(qint64 pid);
+// Waits, within a bound, until the process has ended.
+bool waitUntilProcessEnded(qint64 pid);
+
+// The documents the office behind the program's connection holds open.
+int openDocumentCount();
+
+void writeFile(const QString &fileName, const QByteArray &bytes);
+QByteArray readFile(const QString &fileName);
+
+// A sound deck of slideCount slides, made once per run and copied under any
+// name asked for.
+QString soundDeck(int slideCount);
+QString copyDeck(int slideCount, const QString &fileName);
+// A deck that opens only with a password: PowerPoint 2007 encryption, in a
+// file named as asked.
+void writePasswordDeck(const QString &fileName);
+
+// Everything in the folder, hidden entries included.
+QStringList folderEntries(const QString &folder);
+
+} // namespace velloran::test

@@ -1,0 +1,35 @@
+// The robustness tests: one office of their own, started by the code under
+// test, and a mount namespace of their own for the failing disks they mount.
+
+#include "app/Application.h"
+#include "platform/office/OfficeServer.h"
+#include "tests/robustness/RobustnessSupport.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char *argv[])
+{
+    // Before any thread exists: a namespace is a thread's, inherited by the
+    // threads and processes it starts.
+    velloran::test::enterPrivateMountNamespace();
+    QApplication app(argc, argv);
+    velloran::PrepareApplication(app);
+    // The tests close windows outside an event loop; that must not end the
+    // application's later message boxes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+
+    const QTemporaryDir profile;
+    auto settings = velloran::office::defaultOfficeSettings();
+    settings.pipeName = QStringLiteral("velloran-robustness-%1").arg(QCoreApplication::applicationPid());
+    settings.profileDir = profile.path();
+    velloran::office::setOfficeSettings(settings);
+    velloran::office::bootstrapOfficeRuntime();
+
+    const int result = RUN_ALL_TESTS();
+    velloran::office::shutdownOffice();
+    return result;
+}
