@@ -3,7 +3,7 @@
 #include "convert/JobPhases.h"
 #include "convert/PowerPointDriver.h"
 #include "convert/Progress.h"
-#include "convert/SlideImage.h"
+#include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
 #include "util/Files.h"
@@ -116,11 +116,15 @@ void BuildPictureDeck(const QString &outputName)
     QStringList images;
     FindFilesByExt(WorkFolder(), images, kImageExtension, false);
     const int count = std::min(static_cast<int>(images.size()), kBuildLimit);
+    QStringList names;
+    for (int n = 1; n <= count; ++n)
+        names << SlideImageName(n);
+    StampPipeline stamping(names);
 
     for (int n = 1; n <= count; ++n) {
-        const QString name = SlideImageName(n);
+        const QString &name = names[n - 1];
         MarkJobPhase(JobPhase::Stamp);
-        StampSlideImage(name);
+        stamping.waitFor(n - 1);
         MarkJobPhase(JobPhase::Build);
         driver.AppendSlide();
         driver.ApplySlidePicture(name);

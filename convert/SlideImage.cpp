@@ -61,6 +61,20 @@ QFont songFont(int pixelSize)
     return font;
 }
 
+void stampAndSave(QImage &image, const QString &fileName, const QFont &font)
+{
+    {
+        QPainter painter(&image);
+        painter.setPen(kStampColour);
+        painter.setFont(font);
+        DrawAngledText(painter, StampFirstLine, StampFirstLineOrigin.x(), StampFirstLineOrigin.y(),
+                       StampAngleDegrees);
+        DrawAngledText(painter, StampSecondLine, StampSecondLineOrigin.x(), StampSecondLineOrigin.y(),
+                       StampAngleDegrees);
+    }
+    jpeg::WriteJpegFile(image, fileName, jpeg::MaxQuality);
+}
+
 } // namespace
 
 QFont StampFont(int pointSize)
@@ -76,24 +90,18 @@ QFont StampFont(int pointSize)
 
 void StampSlideImage(const QString &name)
 {
-    requireGuiApplication();
+    StampSlideImage(name, StampFont(StampFontPoints));
+}
+
+void StampSlideImage(const QString &name, const QFont &font)
+{
     QImage bitmap = jpeg::ReadJpegFile(name);
-    StampAndSaveBitmap(bitmap, name, StampFontPoints);
+    stampAndSave(bitmap, name, font);
 }
 
 void StampAndSaveBitmap(QImage &image, const QString &fileName, int pointSize)
 {
-    const QFont font = StampFont(pointSize);
-    {
-        QPainter painter(&image);
-        painter.setPen(kStampColour);
-        painter.setFont(font);
-        DrawAngledText(painter, StampFirstLine, StampFirstLineOrigin.x(), StampFirstLineOrigin.y(),
-                       StampAngleDegrees);
-        DrawAngledText(painter, StampSecondLine, StampSecondLineOrigin.x(), StampSecondLineOrigin.y(),
-                       StampAngleDegrees);
-    }
-    jpeg::WriteJpegFile(image, fileName, jpeg::MaxQuality);
+    stampAndSave(image, fileName, StampFont(pointSize));
 }
 
 void DrawAngledText(QPainter &painter, const QString &text, int x, int y, int angleDegrees)

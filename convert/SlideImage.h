@@ -38,6 +38,9 @@ QFont StampFont(int pointSize);
 
 // Reads the JPEG file, stamps it and writes it back over itself.
 void StampSlideImage(const QString &name);
+// The same in a font that StampFont gave: unlike StampFont, this may run on
+// any thread.
+void StampSlideImage(const QString &name, const QFont &font);
 
 // Draws both lines in red on the image and writes it as JPEG, quality 100,
 // under fileName.

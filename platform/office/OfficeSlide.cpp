@@ -189,16 +189,48 @@ void setBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::X
     }
 }
 
-// Changes the slide's own background with change, which tells whether the
-// background still has a fill.
+// What a change made of a slide's background.
+enum class BackgroundChange {
+    Unchanged, // every property already had the value asked for
+    Filled,    // changed, and it still has a fill
+    Emptied,   // changed, and it has no fill left
+};
+
+// Takes a background that the slide already shows into keeping.
+void keepBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background)
+{
+    ref.document->backgroundPage = ref.page;
+    ref.document->background = background;
+}
+
+// Changes the slide's own background with change. Setting a page's
+// background makes the office redo the page, so a change that found every
+// value as asked for sets nothing, unless the slide had no background of its
+// own yet.
 template <typename Change>
 void changeBackground(const char *operation, const ObjectRef &ref, Change &&change)
 {
     officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
+        const bool shown = ref.document->backgroundPage.get() == ref.page.get();
         const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(ref);
-        const bool filled = change(background);
-        setBackground(ref, background, filled);
+        const BackgroundChange result = change(background);
+        if (result == BackgroundChange::Unchanged && shown)
+            keepBackground(ref, background);
+        else
+            setBackground(ref, background, result != BackgroundChange::Emptied);
     });
+}
+
+// Sets one property of a background unless it has the value already.
+template <typename Value>
+BackgroundChange setBackgroundValue(const css::uno::Reference<css::beans::XPropertySet> &background,
+                                    const OUString &name, const Value &value)
+{
+    Value current {};
+    if ((background->getPropertyValue(name) >>= current) && current == value)
+        return BackgroundChange::Unchanged;
+    background->setPropertyValue(name, css::uno::Any(value));
+    return BackgroundChange::Filled;
 }
 
 // The picture joins the document's bitmap table under a name of its own:
@@ -386,12 +418,13 @@ void FillFormat::put_Visible(int value)
     changeBackground("FillFormat.Visible", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
         css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
         background->getPropertyValue("FillStyle") >>= style;
-        if (!isTrue(value))
-            style = css::drawing::FillStyle_NONE;
-        else if (style == css::drawing::FillStyle_NONE)
-            style = css::drawing::FillStyle_SOLID;
-        background->setPropertyValue("FillStyle", css::uno::Any(style));
-        return style != css::drawing::FillStyle_NONE;
+        const css::drawing::FillStyle wanted = !isTrue(value) ? css::drawing::FillStyle_NONE
+            : style == css::drawing::FillStyle_NONE          ? css::drawing::FillStyle_SOLID
+                                                             : style;
+        if (wanted == style && wanted != css::drawing::FillStyle_NONE)
+            return BackgroundChange::Unchanged;
+        background->setPropertyValue("FillStyle", css::uno::Any(wanted));
+        return wanted == css::drawing::FillStyle_NONE ? BackgroundChange::Emptied : BackgroundChange::Filled;
     });
 }
 
@@ -415,8 +448,7 @@ void FillFormat::put_Transparency(float transparency)
         throw AppError(fillMessage(messages::BackgroundFailed,
             {fillMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
     changeBackground("FillFormat.Transparency", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
-        background->setPropertyValue("FillTransparence", css::uno::Any(static_cast<sal_Int16>(qRound(transparency * kPercent))));
-        return true;
+        return setBackgroundValue(background, "FillTransparence", static_cast<sal_Int16>(qRound(transparency * kPercent)));
     });
 }
 
@@ -451,8 +483,7 @@ void ColorFormat::put_RGB(std::uint32_t rgb)
     if (ref_->color == detail::ColorRole::Back)
         return;
     changeBackground("ColorFormat.RGB", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
-        background->setPropertyValue("FillColor", css::uno::Any(officeColor(rgb)));
-        return true;
+        return setBackgroundValue(background, "FillColor", officeColor(rgb));
     });
 }
 

@@ -10,6 +10,9 @@
 #include <com/sun/star/drawing/FillStyle.hpp>
 
 #include <QFile>
+#include <QImage>
+
+#include <functional>
 
 namespace velloran::office::test {
 namespace {
@@ -93,6 +96,63 @@ TEST_F(PictureDeckTest, BackgroundFollowsTheMasterAgainWhenAsked)
     EXPECT_THROW(slide.get_Background().get_Fill().put_Transparency(1.5F), AppError);
     deck.Close();
 }
+
+// A step of a background change, and what the slide shows after all steps.
+using BackgroundStep = std::function<void(Slide &)>;
+
+struct BackgroundCase {
+    const char *label;
+    std::vector<BackgroundStep> steps;
+    QColor shown;       // the exported slide's centre
+    int followsMaster;  // afterwards
+};
+
+void PrintTo(const BackgroundCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+constexpr std::uint32_t kRed = 0x0000FF; // red | green << 8 | blue << 16
+const BackgroundStep ownBackground = [](Slide &s) { s.put_FollowMasterBackground(msoFalse); };
+const BackgroundStep red = [](Slide &s) { s.get_Background().get_Fill().get_ForeColor().put_RGB(kRed); };
+const BackgroundStep white = [](Slide &s) { s.get_Background().get_Fill().get_ForeColor().put_RGB(kWhite); };
+const BackgroundStep hidden = [](Slide &s) { s.get_Background().get_Fill().put_Visible(msoFalse); };
+const BackgroundStep shown = [](Slide &s) { s.get_Background().get_Fill().put_Visible(msoTrue); };
+const BackgroundStep opaque = [](Slide &s) { s.get_Background().get_Fill().put_Transparency(0.0F); };
+
+// A change that asks for what the slide already has sets nothing; each of
+// these must still end with the slide showing what was asked for.
+const BackgroundCase kBackgroundCases[] = {
+    {"ColourOnItsOwnBackground", {ownBackground, red}, Qt::red, msoFalse},
+    {"SameColourTwice", {ownBackground, red, red, shown, opaque}, Qt::red, msoFalse},
+    {"ColourWhileFollowingTheMaster", {red}, Qt::red, msoFalse},
+    {"MastersColourWhileFollowingTheMaster", {white}, Qt::white, msoFalse},
+    {"HiddenFollowsTheMasterAgain", {ownBackground, red, hidden}, Qt::white, msoTrue},
+    {"ShownAgainIsItsOwn", {ownBackground, red, hidden, shown}, Qt::white, msoFalse},
+    {"ColourBackAfterAnother", {ownBackground, red, white}, Qt::white, msoFalse},
+};
+
+class BackgroundChangeTest : public PictureDeckTest, public ::testing::WithParamInterface<BackgroundCase> {};
+
+TEST_P(BackgroundChangeTest, SlideShowsWhatWasAskedFor)
+{
+    Presentation deck = newPresentation();
+    Slide slide = deck.get_Slides().Add(1, ppLayoutTitle);
+    slide.get_Shapes().Item(kTitle).Delete();
+    slide.get_Shapes().Item(kSubtitle).Delete();
+    for (const BackgroundStep &step : GetParam().steps)
+        step(slide);
+
+    EXPECT_EQ(slide.get_FollowMasterBackground(), GetParam().followsMaster);
+    const QString picture = path(QStringLiteral("slide.jpg"));
+    slide.Export(picture, QStringLiteral(".jpg"), 80, 60);
+    const QColor centre = centreColor(QImage(picture));
+    EXPECT_TRUE(similarColors(centre, GetParam().shown)) << centre.name().toStdString();
+    deck.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, BackgroundChangeTest, ::testing::ValuesIn(kBackgroundCases),
+    [](const ::testing::TestParamInfo<BackgroundCase> &info) { return std::string(info.param.label); });
 
 struct Picture {
     QSize size;
