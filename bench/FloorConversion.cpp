@@ -9,7 +9,9 @@
 #include <com/sun/star/drawing/BitmapMode.hpp>
 #include <com/sun/star/drawing/FillStyle.hpp>
 #include <com/sun/star/drawing/GraphicExportFilter.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -39,6 +41,9 @@ constexpr sal_Int32 kPageWidth = 25400;
 constexpr sal_Int32 kPageHeight = 19050;
 const QString kFloorFailed = QStringLiteral("直接调用办公套件失败：%s");
 const QString kImageNamePattern = QStringLiteral("slide%1.jpg");
+const QString kPictureNamePattern = QStringLiteral("floor picture %1");
+constexpr sal_Int16 kTitleLayout = 0;
+constexpr sal_Int32 kPaperColour = 0xFFFFFF;
 
 Reference<css::drawing::XDrawPages> pagesOf(const Reference<css::lang::XComponent> &document)
 {
@@ -85,6 +90,11 @@ QStringList exportSlides(const Reference<css::uno::XComponentContext> &context,
     return images;
 }
 
+// The office calls of the product's build, made directly: a title-layout
+// page stripped of its two placeholders, given a background of its own (the
+// white of paper, as the new presentation's master has none) and its master
+// shapes, then its picture as a background that the document's bitmap
+// table holds by name.
 void addPicturePages(const Reference<css::uno::XComponentContext> &context,
                      const Reference<css::lang::XComponent> &presentation, const QStringList &images)
 {
@@ -95,15 +105,31 @@ void addPicturePages(const Reference<css::uno::XComponentContext> &context,
 
     const Reference<css::graphic::XGraphicProvider> provider = css::graphic::GraphicProvider::create(context);
     const Reference<css::lang::XMultiServiceFactory> factory(presentation, UNO_QUERY_THROW);
+    const Reference<css::container::XNameContainer> bitmaps(factory->createInstance("com.sun.star.drawing.BitmapTable"),
+                                                            UNO_QUERY_THROW);
     for (int i = 0; i < images.size(); ++i) {
         const Reference<css::beans::XPropertySet> page =
             i == 0 ? firstPage : propertiesOf(pages->insertNewByIndex(i - 1));
-        const Reference<css::awt::XBitmap> picture(
-            provider->queryGraphic(properties({property("URL", Any(fileUrl(images[i])))})), UNO_QUERY_THROW);
+        page->setPropertyValue("Layout", Any(kTitleLayout));
+        const Reference<css::drawing::XShapes> shapes(page, UNO_QUERY_THROW);
+        while (shapes->getCount() > 0)
+            shapes->remove(Reference<css::drawing::XShape>(shapes->getByIndex(0), UNO_QUERY_THROW));
+
+        const Reference<css::beans::XPropertySet> own =
+            propertiesOf(factory->createInstance("com.sun.star.drawing.Background"));
+        own->setPropertyValue("FillStyle", Any(css::drawing::FillStyle_SOLID));
+        own->setPropertyValue("FillColor", Any(kPaperColour));
+        page->setPropertyValue("Background", Any(own));
+        page->setPropertyValue("IsBackgroundObjectsVisible", Any(true));
+
+        const OUString name = office::detail::toOUString(kPictureNamePattern.arg(i + 1));
+        bitmaps->insertByName(name, Any(Reference<css::awt::XBitmap>(
+                                        provider->queryGraphic(properties({property("URL", Any(fileUrl(images[i])))})),
+                                        UNO_QUERY_THROW)));
         const Reference<css::beans::XPropertySet> background =
             propertiesOf(factory->createInstance("com.sun.star.drawing.Background"));
         background->setPropertyValue("FillStyle", Any(css::drawing::FillStyle_BITMAP));
-        background->setPropertyValue("FillBitmap", Any(picture));
+        background->setPropertyValue("FillBitmapName", Any(name));
         background->setPropertyValue("FillBitmapMode", Any(css::drawing::BitmapMode_STRETCH));
         page->setPropertyValue("Background", Any(background));
     }

@@ -22,8 +22,6 @@ void PhaseClock::closeRunning(Clock::time_point now)
 {
     const double elapsed = Millis(now - last_).count();
     times_[*running_] += elapsed;
-    if (*running_ == JobPhase::Stamp)
-        times_.stampMs.push_back(elapsed);
     last_ = now;
 }
 

@@ -15,7 +15,6 @@ inline constexpr std::size_t kPhaseCount = static_cast<std::size_t>(JobPhase::Cl
 
 struct PhaseTimes {
     std::array<double, kPhaseCount> ms {}; // by JobPhase
-    std::vector<double> stampMs;           // each stamped image
     double totalMs = 0;
 
     double &operator[](JobPhase phase) { return ms[static_cast<std::size_t>(phase)]; }

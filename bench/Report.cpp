@@ -26,12 +26,15 @@ const QStringList kHeadings {QStringLiteral("slides"), QStringLiteral("run"),   
                              QStringLiteral("office MiB")};
 const QString kNone = QStringLiteral("-");
 const QString kLegend = QStringLiteral(
-    "floor:      the same office work asked for directly, on the running office\n"
+    "floor:      the conversion's office calls made directly, on the running office\n"
     "warm:       RunConversion with the office running, no window\n"
     "window:     the same with the main window shown and the job's progress window\n"
     "cold floor: an office started directly, then the floor on it\n"
     "cold:       RunConversion with no office running\n"
-    "/floor:     warm over floor, the median of each warm run over its floor run\n");
+    "/floor:     warm over floor, the median of each warm run over its floor run\n"
+    "stamp:      the build's wait for a stamped picture; stamping runs ahead on a thread of its own\n"
+    "office start: cold floor less floor, what a cold office adds to the same work (the office's\n"
+    "            first loading of its filters included); its desktop answers after the start-up below\n");
 
 QString number(double value, int decimals = 1)
 {
@@ -77,6 +80,14 @@ QString targetLine(const QString &what, const QString &value, const QString &lim
              met ? QStringLiteral("met") : QStringLiteral("MISSED"));
 }
 
+QString formatFacts(const BenchResults &results)
+{
+    QString text = QStringLiteral("\nOffice start-up to its desktop's answer: %1 ms\n").arg(number(results.medianStartupMs(), 0));
+    for (const DeckResults &d : results.decks)
+        text += QStringLiteral("Office start, %1 slides: %2 ms\n").arg(d.slides).arg(number(d.officeStartMs(), 0));
+    return text;
+}
+
 QString formatTargets(const BenchResults &results)
 {
     QString text = QStringLiteral("Targets\n");
@@ -86,20 +97,16 @@ QString formatTargets(const BenchResults &results)
         const double ratio = deck->warmOverFloor();
         text += targetLine(QStringLiteral("warm / floor, 10 slides"), number(ratio, 2),
                            number(kWarmOverFloorLimit, 2), ratio <= kWarmOverFloorLimit);
-        const double slack = deck->cold.medianTotalMs() - results.medianStartupMs() - deck->warm.medianTotalMs();
-        text += targetLine(QStringLiteral("cold - (start-up + warm), 10 slides"), number(slack, 0) + QStringLiteral(" ms"),
+        const double slack = deck->cold.medianTotalMs() - deck->officeStartMs() - deck->warm.medianTotalMs();
+        text += targetLine(QStringLiteral("cold - (office start + warm), 10 slides"), number(slack, 0) + QStringLiteral(" ms"),
                            number(kColdSlackLimitMs, 0) + QStringLiteral(" ms"), slack <= kColdSlackLimitMs);
     }
-    std::vector<double> stamps;
     double ownPeak = 0;
     for (const DeckResults &d : results.decks) {
-        for (const RunSet *set : {&d.warm, &d.window, &d.cold}) {
-            for (const PhaseTimes &run : set->runs)
-                stamps.insert(stamps.end(), run.stampMs.begin(), run.stampMs.end());
+        for (const RunSet *set : {&d.warm, &d.window, &d.cold})
             ownPeak = std::max(ownPeak, set->ownPeakMiB);
-        }
     }
-    const double stamp = median(stamps);
+    const double stamp = median(results.stampMs);
     text += targetLine(QStringLiteral("stamp per 800 x 600 image, median"), number(stamp) + QStringLiteral(" ms"),
                        number(kStampLimitMs, 0) + QStringLiteral(" ms"), stamp <= kStampLimitMs);
     text += targetLine(QStringLiteral("our peak resident memory, conversions"), number(ownPeak, 0) + QStringLiteral(" MiB"),
@@ -124,7 +131,8 @@ QString formatReport(const BenchResults &results)
                           "memory as the peak resident MiB of our process and of the office\n\n")
                .arg(results.runs)
                .arg(results.coldRuns)
-        + formatTable(rows) + QLatin1Char('\n') + kLegend + QLatin1Char('\n') + formatTargets(results);
+        + formatTable(rows) + QLatin1Char('\n') + kLegend + formatFacts(results) + QLatin1Char('\n')
+        + formatTargets(results);
 }
 
 } // namespace velloran::bench

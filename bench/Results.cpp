@@ -36,20 +36,17 @@ double RunSet::medianMs(JobPhase phase) const
     return median(std::move(phases));
 }
 
-double RunSet::medianStampMs() const
-{
-    std::vector<double> stamps;
-    for (const PhaseTimes &run : runs)
-        stamps.insert(stamps.end(), run.stampMs.begin(), run.stampMs.end());
-    return median(std::move(stamps));
-}
-
 double DeckResults::warmOverFloor() const
 {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < warm.runs.size() && i < floor.runs.size(); ++i)
         ratios.push_back(warm.runs[i].totalMs / floor.runs[i].totalMs);
     return median(std::move(ratios));
+}
+
+double DeckResults::officeStartMs() const
+{
+    return coldFloor.medianTotalMs() - floor.medianTotalMs();
 }
 
 double BenchResults::medianStartupMs() const

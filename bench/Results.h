@@ -17,14 +17,15 @@ struct RunSet {
     void add(const PhaseTimes &times, double ownPeak, double officePeak);
     double medianTotalMs() const;
     double medianMs(JobPhase phase) const;
-    // Over every image stamped in these runs.
-    double medianStampMs() const;
 };
 
 struct DeckResults {
     // The median of warm over floor, run by run: each warm run and the floor
     // run right after it share the machine's load.
     double warmOverFloor() const;
+    // What starting the office adds to this deck's work, the office's own
+    // first-time loading included: cold floor less floor.
+    double officeStartMs() const;
 
     int slides = 0;
     RunSet floor;
@@ -37,7 +38,8 @@ struct DeckResults {
 struct BenchResults {
     int runs = 0;
     int coldRuns = 0;
-    std::vector<double> officeStartupMs;
+    std::vector<double> officeStartupMs; // from starting the office to its desktop's answer
+    std::vector<double> stampMs;         // one slide picture stamped, each time
     std::vector<DeckResults> decks;
 
     double medianStartupMs() const;

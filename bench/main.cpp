@@ -12,15 +12,18 @@
 #include "convert/ConversionJob.h"
 #include "convert/PowerPointDriver.h"
 #include "convert/Progress.h"
+#include "convert/SlideImage.h"
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeServer.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -31,11 +34,17 @@ namespace {
 
 constexpr int kDefaultRuns = 5;
 constexpr int kDefaultColdRuns = 3;
+// Stamps of the sample slide picture per warm run asked for.
+constexpr int kStampsPerRun = 10;
 const QString kDefaultSlideCounts = QStringLiteral("1,5,10,20");
 const QString kPipePattern = QStringLiteral("velloran-bench-%1");
 const QString kOutputName = QStringLiteral("pictures.ppt");
 const QString kFloorOutputName = QStringLiteral("floor.ppt");
+const QString kStampSampleName = QStringLiteral("stamp-sample.jpg");
+const QString kStampedName = QStringLiteral("stamped.jpg");
+const QString kFirstFloorImage = QStringLiteral("slide1.jpg");
 const QString kNoTempDir = QStringLiteral("无法创建临时文件夹");
+const QString kNoStampSample = QStringLiteral("没有可供计时盖章的幻灯片图片 %s");
 
 struct Options {
     int runs = kDefaultRuns;
@@ -133,6 +142,7 @@ public:
             std::fprintf(stderr, "%d slides...\n", slides);
             results.decks.push_back(runDeck(slides, results.officeStartupMs));
         }
+        results.stampMs = timeStamps();
         return results;
     }
 
@@ -162,7 +172,8 @@ private:
         }
         for (int i = 0; i < options_.coldRuns; ++i) {
             office::shutdownOffice();
-            results.coldFloor.add(coldFloor(deck, startups), ownPeakResidentMiB(), lastDirectOfficePeakMiB_);
+            const PhaseTimes floorTimes = coldFloor(deck, startups);
+            results.coldFloor.add(floorTimes, ownPeakResidentMiB(), lastDirectOfficePeakMiB_);
             addRun(results.cold, convert(deck));
         }
         return results;
@@ -196,7 +207,35 @@ private:
         if (!images.isValid())
             throw AppError(kNoTempDir);
         resetPeaks();
-        return runFloorConversion(deck, output, images.path());
+        const PhaseTimes times = runFloorConversion(deck, output, images.path());
+        keepStampSample(images.path());
+        return times;
+    }
+
+    // A slide picture as the office exports it, for timing the stamp alone.
+    void keepStampSample(const QString &imageFolder) const
+    {
+        const QString sample = QDir(folder_).filePath(kStampSampleName);
+        if (!QFileInfo::exists(sample))
+            QFile::copy(QDir(imageFolder).filePath(kFirstFloorImage), sample);
+    }
+
+    // Stamping one picture, read, drawn on and written back, as the
+    // conversion's worker does it.
+    std::vector<double> timeStamps() const
+    {
+        const QString sample = QDir(folder_).filePath(kStampSampleName);
+        const QString stamped = QDir(folder_).filePath(kStampedName);
+        std::vector<double> times;
+        for (int i = 0; i < options_.runs * kStampsPerRun; ++i) {
+            QFile::remove(stamped);
+            if (!QFile::copy(sample, stamped))
+                throw AppError(formatMessage(kNoStampSample, sample));
+            const auto start = std::chrono::steady_clock::now();
+            StampSlideImage(stamped);
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        return times;
     }
 
     // Starts an office directly and runs the floor on it; the start-up
