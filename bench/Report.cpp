@@ -84,7 +84,7 @@ QString formatFacts(const BenchResults &results)
 {
     QString text = QStringLiteral("\nOffice start-up to its desktop's answer: %1 ms\n").arg(number(results.medianStartupMs(), 0));
     for (const DeckResults &d : results.decks)
-        text += QStringLiteral("Office start, %1 slides: %2 ms\n").arg(d.slides).arg(number(d.officeStartMs(), 0));
+        text += QStringLiteral("Office start, %1-slide deck: %2 ms\n").arg(d.slides).arg(number(d.officeStartMs(), 0));
     return text;
 }
 
