@@ -156,37 +156,54 @@ css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectR
     return own;
 }
 
+// Whether the document keeps the copy of this slide's background that was
+// set last.
+bool keepsBackgroundOf(const ObjectRef &ref)
+{
+    return ref.document->backgroundPage.get() == ref.page.get();
+}
+
+// Takes a background that the slide shows into keeping.
+void keepBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background)
+{
+    ref.document->backgroundPage = ref.page;
+    ref.document->background = background;
+}
+
+void dropKeptBackground(detail::Document &document)
+{
+    document.backgroundPage.clear();
+    document.background.clear();
+}
+
+// A slide's background to change, and whether the slide shows it already.
+struct SlideBackground {
+    css::uno::Reference<css::beans::XPropertySet> properties;
+    bool shown; // a copy of the slide's own, not one made like its master's
+};
+
 // Impress hands out a copy of a page's background: changes take effect
 // when the copy is set back. The copy kept from the last change is taken
 // out of keeping, so that a change that fails halfway leaves none behind.
-css::uno::Reference<css::beans::XPropertySet> ownBackground(const ObjectRef &ref)
+SlideBackground ownBackground(const ObjectRef &ref)
 {
-    detail::Document &document = *ref.document;
-    css::uno::Reference<css::beans::XPropertySet> kept;
-    if (document.backgroundPage.get() == ref.page.get())
-        kept = document.background;
-    document.backgroundPage.clear();
-    document.background.clear();
+    const css::uno::Reference<css::beans::XPropertySet> kept = keepsBackgroundOf(ref) ? ref.document->background : nullptr;
+    dropKeptBackground(*ref.document);
     if (kept.is())
-        return kept;
+        return {kept, true};
     const css::uno::Reference<css::beans::XPropertySet> current = currentBackground(ref);
-    return current.is() ? current : backgroundLikeMaster(ref);
+    return current.is() ? SlideBackground{current, true} : SlideBackground{backgroundLikeMaster(ref), false};
 }
 
 // A background without fill leaves the slide showing its master's; the
 // copy is then no longer the slide's own.
 void setBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background, bool filled = true)
 {
-    detail::Document &document = *ref.document;
-    if (document.backgroundPage.get() == ref.page.get()) {
-        document.backgroundPage.clear();
-        document.background.clear();
-    }
+    if (keepsBackgroundOf(ref))
+        dropKeptBackground(*ref.document);
     pageProperties(ref)->setPropertyValue(kBackgroundProperty, css::uno::Any(background));
-    if (filled) {
-        document.backgroundPage = ref.page;
-        document.background = background;
-    }
+    if (filled)
+        keepBackground(ref, background);
 }
 
 // What a change made of a slide's background.
@@ -196,13 +213,6 @@ enum class BackgroundChange {
     Emptied,   // changed, and it has no fill left
 };
 
-// Takes a background that the slide already shows into keeping.
-void keepBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background)
-{
-    ref.document->backgroundPage = ref.page;
-    ref.document->background = background;
-}
-
 // Changes the slide's own background with change. Setting a page's
 // background makes the office redo the page, so a change that found every
 // value as asked for sets nothing, unless the slide had no background of its
@@ -211,13 +221,12 @@ template <typename Change>
 void changeBackground(const char *operation, const ObjectRef &ref, Change &&change)
 {
     officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
-        const bool shown = ref.document->backgroundPage.get() == ref.page.get();
-        const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(ref);
-        const BackgroundChange result = change(background);
-        if (result == BackgroundChange::Unchanged && shown)
-            keepBackground(ref, background);
+        const SlideBackground background = ownBackground(ref);
+        const BackgroundChange result = change(background.properties);
+        if (result == BackgroundChange::Unchanged && background.shown)
+            keepBackground(ref, background.properties);
         else
-            setBackground(ref, background, result != BackgroundChange::Emptied);
+            setBackground(ref, background.properties, result != BackgroundChange::Emptied);
     });
 }
 
@@ -466,7 +475,7 @@ void FillFormat::UserPicture(const QString &pictureFile)
         if (!picture.is())
             throw AppError(fillMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
         const OUString name = embedPicture(*ref_, picture);
-        const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(*ref_);
+        const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(*ref_).properties;
         background->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_BITMAP));
         background->setPropertyValue("FillBitmapName", css::uno::Any(name));
         background->setPropertyValue("FillBitmapMode", css::uno::Any(css::drawing::BitmapMode_STRETCH));
