@@ -95,10 +95,18 @@ void FindFilesByExt(const QString &folder, QStringList &list, const QString &ext
 
 int DeleteFolderTree(const QString &folder)
 {
-    if (!isRealFolder(QFileInfo(folder)))
+    // Without a trailing separator and with "." and ".." taken as written, the
+    // name's last component is looked at itself: a link there is not followed.
+    const QString name = QDir::cleanPath(folder);
+    const QFileInfo info(name);
+    if (info.isSymLink()) {
+        QFile::remove(name);
+        return 0;
+    }
+    if (!info.isDir())
         return 0;
     try {
-        const QString base = withSeparator(folder);
+        const QString base = withSeparator(name);
         QDirIterator entries(base, kEveryEntry);
         while (entries.hasNext()) {
             entries.next();

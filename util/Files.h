@@ -24,7 +24,9 @@ QString ChangeFileExt(const QString &name, const QString &ext);
 void FindFilesByExt(const QString &folder, QStringList &list, const QString &ext, bool recurse);
 
 // Deletes the folder with everything in it; a file without the owner's write
-// bit gets it first. Symbolic links are removed as links and never followed.
+// bit gets it first. Symbolic links are removed as links and never followed,
+// also a link that the folder's own name ends in, however it is written (with
+// or without a trailing "/", through "." or ".."): these are taken as written.
 // A file that cannot be deleted ends the work in its folder, which then stays;
 // nothing is reported. 0, or -1 when an error was raised on the way.
 int DeleteFolderTree(const QString &folder);

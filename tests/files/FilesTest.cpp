@@ -183,13 +183,46 @@ TEST_F(DeleteFolderTreeTest, LinksAreRemovedAsLinksAndTheirTargetsSurvive)
     EXPECT_EQ(QFile::permissions(path(QStringLiteral("outside/keep.jpg"))) & QFileDevice::WriteOwner, 0);
 }
 
-TEST_F(DeleteFolderTreeTest, LinkNamedAsTheFolderIsNotFollowed)
+TEST_F(DeleteFolderTreeTest, NoLinkIsFollowedHoweverTheFolderIsNamed)
 {
-    makeFile(QStringLiteral("outside/keep.jpg"));
-    makeLink(path(QStringLiteral("outside")), QStringLiteral("img"));
+    // img is either a link to a folder of files, or a real folder holding
+    // such a link; either way the linked files stay and img goes.
+    const struct {
+        const char *name;
+        bool imgIsLink;
+    } cases[] = {
+        {"img", true},
+        {"img/", true},
+        {"img/.", true},
+        {"img/./", true},
+        {"./img", true},
+        {"other/../img", true},
+        {"other/../img/", true},
+        {"img/", false},
+        {"img/.", false},
+        {"other/../img/./", false},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.imgIsLink ? " (a link)" : " (a folder holding a link)"));
+        const QString base = QStringLiteral("case%1/").arg(++round);
+        makeFile(base + QStringLiteral("outside/keep.jpg"), kReadOnly);
+        makeFile(base + QStringLiteral("outside/sub/keep2.jpg"));
+        makeFolder(base + QStringLiteral("other"));
+        if (c.imgIsLink) {
+            makeLink(path(base + QStringLiteral("outside")), base + QStringLiteral("img"));
+        } else {
+            makeFile(base + QStringLiteral("img/own.jpg"));
+            makeLink(path(base + QStringLiteral("outside")), base + QStringLiteral("img/link"));
+        }
 
-    EXPECT_EQ(DeleteFolderTree(path(QStringLiteral("img"))), 0);
-    EXPECT_TRUE(exists(QStringLiteral("outside/keep.jpg")));
+        EXPECT_EQ(DeleteFolderTree(path(base) + QString::fromUtf8(c.name)), 0);
+
+        EXPECT_FALSE(exists(base + QStringLiteral("img")));
+        EXPECT_TRUE(exists(base + QStringLiteral("outside/keep.jpg")));
+        EXPECT_TRUE(exists(base + QStringLiteral("outside/sub/keep2.jpg")));
+        EXPECT_TRUE(exists(base + QStringLiteral("other")));
+    }
 }
 
 } // namespace
