@@ -23,6 +23,7 @@ inline const QString CreateFailed = QStringLiteral("无法新建演示文稿：%
 inline const QString SaveFailed = QStringLiteral("无法保存演示文稿 \"%s\"：%s");
 inline const QString CloseFailed = QStringLiteral("无法关闭演示文稿 \"%s\"：%s");
 inline const QString SlidesFailed = QStringLiteral("无法读取演示文稿 \"%s\" 的幻灯片：%s");
+inline const QString PageSetupFailed = QStringLiteral("无法读取或设置演示文稿 \"%s\" 的幻灯片大小：%s");
 inline const QString SlideAddFailed = QStringLiteral("无法在演示文稿 \"%s\" 中添加幻灯片：%s");
 inline const QString ExportFailed = QStringLiteral("无法将幻灯片导出为图片 \"%s\"：%s");
 inline const QString ShapesFailed = QStringLiteral("无法读取幻灯片上的形状：%s");

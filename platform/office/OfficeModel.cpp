@@ -4,6 +4,7 @@
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
+#include <com/sun/star/beans/UnknownPropertyException.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
@@ -41,10 +42,8 @@ using detail::property;
 
 namespace {
 
-// A new presentation's page: 4:3, so that 800 x 600 pictures fill it
-// undistorted (1/100 mm).
-constexpr sal_Int32 kPageWidth = 25400;
-constexpr sal_Int32 kPageHeight = 19050;
+const char kPageWidthProperty[] = "Width";
+const char kPageHeightProperty[] = "Height";
 // Impress's title slide layout: a title and a subtitle placeholder.
 constexpr sal_Int16 kImpressTitleLayout = 0;
 
@@ -168,12 +167,34 @@ css::uno::Reference<css::frame::XComponentLoader> loader(const ObjectRef &applic
     return css::uno::Reference<css::frame::XComponentLoader>(application.object, css::uno::UNO_QUERY_THROW);
 }
 
-void setPageSize(const css::uno::Reference<css::drawing::XDrawPage> &page)
+css::uno::Reference<css::beans::XPropertySet> firstPageProperties(detail::Document &document)
 {
-    // Impress gives every page and master the size set on one of them.
-    const css::uno::Reference<css::beans::XPropertySet> pageProperties(page, css::uno::UNO_QUERY_THROW);
-    pageProperties->setPropertyValue("Width", css::uno::Any(kPageWidth));
-    pageProperties->setPropertyValue("Height", css::uno::Any(kPageHeight));
+    return css::uno::Reference<css::beans::XPropertySet>(drawPages(document)->getByIndex(0), css::uno::UNO_QUERY_THROW);
+}
+
+// Impress gives every page and master the size set on one of them.
+void setPageDimension(detail::Document &document, const char *dimension, int value)
+{
+    firstPageProperties(document)->setPropertyValue(OUString::createFromAscii(dimension), css::uno::Any(sal_Int32{value}));
+}
+
+// 0 when there is no first page or it has no such size.
+int pageDimension(detail::Document &document, const char *dimension)
+{
+    sal_Int32 value = 0;
+    try {
+        firstPageProperties(document)->getPropertyValue(OUString::createFromAscii(dimension)) >>= value;
+    } catch (const css::lang::IndexOutOfBoundsException &) {
+        return 0;
+    } catch (const css::beans::UnknownPropertyException &) {
+        return 0;
+    }
+    return value;
+}
+
+Failure pageSetupFailure(const detail::Document &document)
+{
+    return Failure{messages::PageSetupFailed, {displayName(document)}};
 }
 
 // The shape's type, which Impress gives as a presentation shape's to its
@@ -304,7 +325,8 @@ Presentation Presentations::Add(int /*withWindow*/)
         if (!model.is())
             throw AppError(fillMessage(messages::CreateFailed, {messages::Unreadable}));
         auto ref = documentRef(*ref_, model, QString());
-        setPageSize(css::uno::Reference<css::drawing::XDrawPage>(drawPages(*ref->document)->getByIndex(0), css::uno::UNO_QUERY_THROW));
+        setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
+        setPageDimension(*ref->document, kPageHeightProperty, NewSlideHeight);
         ref->document->initialPageUnused = true;
         return Presentation(std::move(ref));
     });
@@ -321,6 +343,11 @@ QString Presentation::get_FullName() const
 Slides Presentation::get_Slides()
 {
     return Slides(ref_);
+}
+
+PageSetup Presentation::get_PageSetup()
+{
+    return PageSetup(ref_);
 }
 
 void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTrueTypeFonts*/)
@@ -348,6 +375,36 @@ void Presentation::Close()
         dropCachedObjects(document);
         closeDocument(document.model);
     });
+}
+
+PageSetup::PageSetup(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+int PageSetup::get_SlideWidth() const
+{
+    detail::Document &document = *ref_->document;
+    return officeCall("PageSetup.SlideWidth", pageSetupFailure(document),
+        [&] { return pageDimension(document, kPageWidthProperty); });
+}
+
+int PageSetup::get_SlideHeight() const
+{
+    detail::Document &document = *ref_->document;
+    return officeCall("PageSetup.SlideHeight", pageSetupFailure(document),
+        [&] { return pageDimension(document, kPageHeightProperty); });
+}
+
+void PageSetup::put_SlideWidth(int width)
+{
+    detail::Document &document = *ref_->document;
+    officeCall("PageSetup.SlideWidth", pageSetupFailure(document),
+        [&] { setPageDimension(document, kPageWidthProperty, width); });
+}
+
+void PageSetup::put_SlideHeight(int height)
+{
+    detail::Document &document = *ref_->document;
+    officeCall("PageSetup.SlideHeight", pageSetupFailure(document),
+        [&] { setPageDimension(document, kPageHeightProperty, height); });
 }
 
 Slides::Slides(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}

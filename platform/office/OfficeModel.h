@@ -21,6 +21,11 @@ inline constexpr int ppLayoutTitle = 1;
 inline constexpr int ppSaveAsDefault = 11;
 inline constexpr int ppAccent1 = 6;
 
+// A new presentation's slide size, 4:3 as in the classic presentation
+// programs (1/100 mm).
+inline constexpr int NewSlideWidth = 25400;
+inline constexpr int NewSlideHeight = 19050;
+
 struct ObjectRef; // the office object behind a handle
 
 class ColorFormat {
@@ -117,6 +122,20 @@ private:
     std::shared_ptr<ObjectRef> ref_;
 };
 
+// The size that all slides of a presentation share, in 1/100 mm.
+class PageSetup {
+public:
+    explicit PageSetup(std::shared_ptr<ObjectRef> ref);
+    // 0 when the first slide reports no size.
+    int get_SlideWidth() const;
+    int get_SlideHeight() const;
+    void put_SlideWidth(int width);
+    void put_SlideHeight(int height);
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
 class Presentation {
 public:
     Presentation() = default; // no presentation
@@ -125,6 +144,7 @@ public:
     // The file it was opened from or last saved as; empty for a new one.
     QString get_FullName() const;
     Slides get_Slides();
+    PageSetup get_PageSetup();
     // ppSaveAsDefault (the only format offered) writes PowerPoint 97-2003; a
     // name ending in ".pptx" is written as PowerPoint 2007+, ".odp" as
     // OpenDocument. The folder must exist. A new presentation to which no
