@@ -27,8 +27,6 @@ const QString kAskDeleteOutput = QStringLiteral("%s文件已存在是否删除")
 const QString kOutputUndeletable = QStringLiteral("%s文档文件已存在,无法删除");
 const QString kWorkFolderBusy = QStringLiteral("另一个转换正在使用工作文件夹%s，请等它结束后再试");
 
-constexpr int kImageWidth = 800;
-constexpr int kImageHeight = 600;
 constexpr int kBuildLimit = 10;
 const QString kImageExtension = QStringLiteral(".jpg");
 constexpr int kProgressStep = 1;
@@ -59,10 +57,10 @@ bool isReadOnly(const QString &name)
     return !QFileInfo(name).permission(QFileDevice::WriteOwner);
 }
 
-void exportSlides(const QString &sourceName)
+SlideShape exportSlides(const QString &sourceName)
 {
     TmyPowerPoint driver;
-    driver.ExportSlides(sourceName, kImageWidth, kImageHeight);
+    return driver.ExportSlides(sourceName);
 }
 
 // Owns the work folder for one job: emptied at the start, removed at the end
@@ -107,11 +105,11 @@ bool CheckFileNames(const QString &sourceName, const QString &outputName,
     return true;
 }
 
-void BuildPictureDeck(const QString &outputName)
+void BuildPictureDeck(const QString &outputName, const SlideShape &shape)
 {
     const ScopeExit closeProgress([] { EndProgress(); });
     TmyPowerPoint driver;
-    driver.NewPresentation();
+    driver.NewPresentation(shape);
 
     QStringList images;
     FindFilesByExt(WorkFolder(), images, kImageExtension, false);
@@ -145,11 +143,11 @@ void RunConversion(const QString &sourceName, const QString &outputName,
     // Closes the progress window also when the export phase fails.
     const ScopeExit closeProgress([] { EndProgress(); });
 
-    exportSlides(sourceName);
+    const SlideShape shape = exportSlides(sourceName);
     // A stop confirmed while exporting ends the job without building.
     if (ProgressStopRequested())
         return;
-    BuildPictureDeck(outputName);
+    BuildPictureDeck(outputName, shape);
 }
 
 } // namespace velloran

@@ -77,7 +77,7 @@ TmyPowerPoint::~TmyPowerPoint()
     Disconnect();
 }
 
-void TmyPowerPoint::ExportSlides(const QString &fileName, int width, int height)
+SlideShape TmyPowerPoint::ExportSlides(const QString &fileName)
 {
     MarkJobPhase(JobPhase::Open);
     QDir().mkpath(WorkFolder());
@@ -87,22 +87,29 @@ void TmyPowerPoint::ExportSlides(const QString &fileName, int width, int height)
     PresentationConnection.ConnectTo(deck);
 
     MarkJobPhase(JobPhase::Export);
-    office::Slides slides = PresentationConnection.presentation().get_Slides();
+    office::Presentation &source = PresentationConnection.presentation();
+    const office::PageSetup page = source.get_PageSetup();
+    const SlideShape shape = SlideShapeOf(page.get_SlideWidth(), page.get_SlideHeight());
+    office::Slides slides = source.get_Slides();
     const int count = std::min(slides.get_Count(), MaxExportSlides);
 
     BeginProgress(2 * count, kExportCaption, true);
     for (int i = 1; i <= count; ++i) {
-        slides.Item(i).Export(SlideImageName(i), kExportFilter, width, height);
+        slides.Item(i).Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
         if (StepProgress(1))
             break;
     }
+    return shape;
 }
 
-void TmyPowerPoint::NewPresentation()
+void TmyPowerPoint::NewPresentation(const SlideShape &shape)
 {
     MarkJobPhase(JobPhase::Build);
     CreatedPresentation = application().get_Presentations().Add(office::msoFalse);
     PresentationConnection.ConnectTo(*CreatedPresentation);
+    office::PageSetup page = CreatedPresentation->get_PageSetup();
+    page.put_SlideWidth(shape.pageWidth);
+    page.put_SlideHeight(shape.pageHeight);
 }
 
 void TmyPowerPoint::AppendSlide()

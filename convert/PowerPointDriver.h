@@ -4,6 +4,7 @@
 // office engine. The job uses two of them one after the other: one exports
 // the source deck's slides as images, one builds and saves the picture deck.
 
+#include "convert/SlideShape.h"
 #include "platform/office/OfficeServer.h"
 
 #include <QString>
@@ -25,10 +26,12 @@ public:
     ~TmyPowerPoint() override;
 
     // Opens the source deck, opens the progress window and writes one image
-    // per slide (at most MaxExportSlides) into the work folder; ends early,
-    // without an error, when a stop is confirmed.
-    void ExportSlides(const QString &fileName, int width, int height);
-    void NewPresentation();
+    // per slide (at most MaxExportSlides) into the work folder, in the shape
+    // the deck's page asks for, which it returns; ends early, without an
+    // error, when a stop is confirmed.
+    SlideShape ExportSlides(const QString &fileName);
+    // A new presentation whose page has the shape's page size.
+    void NewPresentation(const SlideShape &shape);
     void AppendSlide();
     // Makes the image the current slide's background; the presentation keeps
     // its own copy, so the file may be deleted afterwards.
