@@ -1,20 +1,27 @@
-// Whole conversions through the real office: the slide limit, stops in
-// either phase, bad decks, and what a job leaves behind.
+// Whole conversions through the real office: what each picture slide shows,
+// the slide limit, stops in either phase, bad decks, and what a job leaves
+// behind.
 
 #include "convert/ConversionJob.h"
+#include "convert/JobPhases.h"
 #include "convert/PowerPointDriver.h"
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeServer.h"
 #include "tests/support/TestDecks.h"
 #include "util/Files.h"
 
 #include <QDir>
+#include <QImage>
+#include <QtMath>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 using namespace velloran;
@@ -29,6 +36,13 @@ struct ProgressLog {
 };
 
 ProgressLog *activeLog = nullptr;
+
+// The work folder as the export phase found it.
+struct SeenFolder {
+    bool isFolder = false;
+    bool isLink = false;
+};
+std::optional<SeenFolder> workFolderWhileExporting;
 
 class RecordingDisplay : public ProgressDisplay {
 public:
@@ -53,7 +67,6 @@ protected:
     static void SetUpTestSuite()
     {
         decks_ = new QTemporaryDir;
-        twelve_ = test::makeDeck(decks_->path(), QStringLiteral("十二 slides.ppt"), 12);
         five_ = test::makeDeck(decks_->path(), QStringLiteral("five.pptx"), 5);
     }
     static void TearDownTestSuite() { delete decks_; }
@@ -83,23 +96,12 @@ protected:
     }
 
     static inline QTemporaryDir *decks_ = nullptr;
-    static inline QString twelve_;
     static inline QString five_;
     QTemporaryDir out_;
     QString output_;
     ProgressLog log_;
     std::vector<bool> buttonStates_;
 };
-
-TEST_F(ConversionTest, TakesTheFirstTenSlides)
-{
-    convert(twelve_);
-    EXPECT_EQ(test::slideCountOf(output_), 10);
-    ASSERT_EQ(log_.percents.size(), 20u); // ten exported, ten built
-    EXPECT_EQ(log_.percents.front(), 5);
-    EXPECT_EQ(log_.percents.back(), 100);
-    expectNothingLeftBehind();
-}
 
 TEST_F(ConversionTest, StopWhileBuildingKeepsTheSlidesMadeSoFar)
 {
@@ -188,21 +190,179 @@ TEST_F(ConversionTest, SecondJobOnTheWorkFolderIsRefused)
     EXPECT_EQ(buttonStates_, (std::vector<bool>{false, true}));
 }
 
-TEST_F(ConversionTest, PictureSlidesCarryNothingButTheirBackground)
+TEST_F(ConversionTest, LinkedWorkFolderKeepsItsFilesAndTheJobWorksInARealFolder)
 {
+    const QString link = QDir::cleanPath(WorkFolder());
+    QTemporaryDir linked;
+    const QStringList names{QStringLiteral("keep.txt"), QStringLiteral("幻灯片1.jpg"), QStringLiteral("sub/deep.jpg")};
+    for (const QString &name : names) {
+        QDir().mkpath(QFileInfo(linked.filePath(name)).path());
+        QFile file(linked.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    ASSERT_TRUE(QFile::link(linked.path(), link));
+    const ScopeExit dropLink([&] { QFile::remove(link); });
+
+    workFolderWhileExporting = {};
+    SetJobPhaseObserver([](JobPhase phase) {
+        if (phase != JobPhase::Export)
+            return;
+        const QFileInfo folder(QDir::cleanPath(WorkFolder()));
+        workFolderWhileExporting = SeenFolder{folder.isDir(), folder.isSymLink()};
+    });
+    const ScopeExit dropObserver([] { SetJobPhaseObserver(nullptr); });
     convert(five_);
+
+    ASSERT_TRUE(workFolderWhileExporting.has_value());
+    EXPECT_TRUE(workFolderWhileExporting->isFolder);
+    EXPECT_FALSE(workFolderWhileExporting->isLink);
+    for (const QString &name : names) {
+        QFile file(linked.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(file.readAll(), name.toUtf8());
+    }
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(test::slideCountOf(output_), 5);
+    expectNothingLeftBehind();
+}
+
+// Slide by slide, what a person sees in the picture deck; the numbers are
+// written out here rather than taken from the program.
+struct ShapeCase {
+    const char *label;
+    int sourceWidth; // 1/100 mm
+    int sourceHeight;
+    QSize picture;
+    int pageWidth; // 1/100 mm
+    int pageHeight;
+};
+
+const ShapeCase kShapeCases[] = {
+    {"FourThirds", 28000, 21000, {800, 600}, 25400, 19050},
+    {"Wide", 33867, 19050, {800, 450}, 33867, 19050},
+};
+
+constexpr int kSourceSlides = 12;
+constexpr int kConvertedSlides = 10;
+// The .ppt format keeps page sizes in its own units.
+constexpr int kPageSizeRounding = 5;
+
+// The number of the numbered deck's slide whose colour is nearest.
+int nearestSlide(const QColor &color)
+{
+    const auto distance = [&](int n) {
+        const QColor c = test::numberedSlideColor(n);
+        const int r = c.red() - color.red();
+        const int g = c.green() - color.green();
+        const int b = c.blue() - color.blue();
+        return r * r + g * g + b * b;
+    };
+    int nearest = 1;
+    for (int n = 2; n <= kSourceSlides; ++n) {
+        if (distance(n) < distance(nearest))
+            nearest = n;
+    }
+    return nearest;
+}
+
+// The mean colour of the picture's top right corner, where neither the
+// stamp nor the slide's number lies.
+QColor cornerColor(const QImage &picture)
+{
+    const QRect corner(picture.width() - 120, 20, 20, 20);
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    for (int y = corner.top(); y <= corner.bottom(); ++y) {
+        for (int x = corner.left(); x <= corner.right(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+    }
+    const int count = corner.width() * corner.height();
+    return QColor(r / count, g / count, b / count);
+}
+
+// The stamp's red after JPEG, on any of the numbered slides' colours.
+bool isStampRed(QRgb p)
+{
+    return qRed(p) > qGreen(p) + 50 && qRed(p) > qBlue(p) + 50;
+}
+
+// Red pixels in the band of 19-pixel character cells whose top edge runs from
+// the origin down to the right at 10 degrees, between from and to along it.
+int redAlongLine(const QImage &picture, QPointF origin, double from, double to)
+{
+    const double angle = qDegreesToRadians(10.0);
+    int found = 0;
+    for (double s = from; s < to; s += 1) {
+        for (double t = 0; t < 19; t += 1) {
+            const QPoint p(qRound(origin.x() + s * std::cos(angle) - t * std::sin(angle)),
+                           qRound(origin.y() + s * std::sin(angle) + t * std::cos(angle)));
+            found += isStampRed(picture.pixel(p)) ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+void expectStamped(const QImage &picture)
+{
+    for (const double s : {0, 100, 200, 300})
+        EXPECT_GT(redAlongLine(picture, {50, 200}, s, s + 20), 0) << "first line at " << s;
+    for (const double s : {0, 40, 80})
+        EXPECT_GT(redAlongLine(picture, {50, 300}, s, s + 20), 0) << "second line at " << s;
+    int redAbove = 0;
+    for (int y = 0; y < 180; ++y) {
+        for (int x = 50; x <= 300; ++x)
+            redAbove += isStampRed(picture.pixel(x, y)) ? 1 : 0;
+    }
+    EXPECT_EQ(redAbove, 0);
+}
+
+class SlideByPictureTest : public ConversionTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(SlideByPictureTest, EachSlideShowsItsSourceSlideInTheSourceShapeAndStamped)
+{
+    const ShapeCase &c = GetParam();
+    const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("numbered.ppt"), kSourceSlides,
+                                                  c.sourceWidth, c.sourceHeight);
+    convert(source);
+    ASSERT_EQ(log_.percents.size(), 2u * kConvertedSlides); // ten exported, ten built
+    EXPECT_EQ(log_.percents.front(), 5);
+    EXPECT_EQ(log_.percents.back(), 100);
+    expectNothingLeftBehind();
+
     office::OfficeApplicationServer server;
     server.Connect();
     office::Presentation deck = server.application().get_Presentations().Open(
         output_, office::msoFalse, office::msoFalse, office::msoFalse);
+    const office::PageSetup page = deck.get_PageSetup();
+    EXPECT_NEAR(page.get_SlideWidth(), c.pageWidth, kPageSizeRounding);
+    EXPECT_NEAR(page.get_SlideHeight(), c.pageHeight, kPageSizeRounding);
     office::Slides slides = deck.get_Slides();
-    ASSERT_EQ(slides.get_Count(), 5);
-    for (int i = 1; i <= 5; ++i) {
+    ASSERT_EQ(slides.get_Count(), kConvertedSlides);
+    for (int i = 1; i <= kConvertedSlides; ++i) {
         office::Slide slide = slides.Item(i);
         EXPECT_EQ(slide.get_Shapes().get_Count(), 0) << "slide " << i;
         EXPECT_EQ(slide.get_FollowMasterBackground(), office::msoFalse) << "slide " << i;
     }
     deck.Close();
+
+    const std::vector<QImage> pictures = test::backgroundPicturesOf(output_);
+    ASSERT_EQ(pictures.size(), static_cast<std::size_t>(kConvertedSlides));
+    for (int i = 1; i <= kConvertedSlides; ++i) {
+        SCOPED_TRACE(testing::Message() << "slide " << i);
+        const QImage &picture = pictures[i - 1];
+        ASSERT_EQ(picture.size(), c.picture);
+        EXPECT_EQ(nearestSlide(cornerColor(picture)), i);
+        expectStamped(picture);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SlideByPictureTest, ::testing::ValuesIn(kShapeCases),
+    [](const ::testing::TestParamInfo<ShapeCase> &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -29,12 +29,14 @@ const QString kChinesePart = QStringLiteral("承接各种软件开发项目：")
 // point, t across it from the top of the character cells downwards.
 class TextBand {
 public:
-    explicit TextBand(QPoint origin) : origin_(origin) {}
+    // The line slopes down to the right by degreesDown.
+    TextBand(QPoint origin, int degreesDown) : origin_(origin), degreesDown_(degreesDown) {}
+    // -10 degrees counter-clockwise is 10 degrees clockwise on screen.
+    explicit TextBand(QPoint origin) : TextBand(origin, -StampAngleDegrees) {}
 
     QPoint at(double s, double t) const
     {
-        // -10 degrees counter-clockwise is 10 degrees clockwise on screen.
-        const double a = qDegreesToRadians(static_cast<double>(-StampAngleDegrees));
+        const double a = qDegreesToRadians(static_cast<double>(degreesDown_));
         return QPoint(qRound(origin_.x() + s * std::cos(a) - t * std::sin(a)),
                       qRound(origin_.y() + s * std::sin(a) + t * std::cos(a)));
     }
@@ -51,6 +53,7 @@ public:
 
 private:
     QPoint origin_;
+    int degreesDown_;
 };
 
 int countInRect(const QImage &image, const QRect &rect, const std::function<bool(QRgb)> &test)
@@ -131,9 +134,13 @@ TEST_F(StampTest, FirstLineJoinsTheFullWidthColonAndTheContactWithoutBlanks)
     EXPECT_FALSE(StampImNumber.isEmpty());
 }
 
-TEST_F(StampTest, LinesStartAtTheirReferencePointsAndSlopeDownToTheRight)
+TEST_F(StampTest, LinesRunFromTheirReferencePointsDownAtTenDegreesInPureRed)
 {
-    const QImage image = stamped(gradientImage(kSlideSize.width(), kSlideSize.height()));
+    // The stamp's place and colour written out, not taken from the program.
+    // On black, every pixel the pen touches shows its colour unmixed.
+    QImage original(800, 600, QImage::Format_RGB888);
+    original.fill(Qt::black);
+    const QImage image = stamped(original);
     const auto red = [&](QPoint p) { return isStampRed(image.pixel(p)); };
 
     struct Line {
@@ -142,18 +149,28 @@ TEST_F(StampTest, LinesStartAtTheirReferencePointsAndSlopeDownToTheRight)
         std::vector<double> windowStarts;
     };
     const Line lines[] = {
-        {"first", StampFirstLineOrigin, {0, 100, 200, 300, 400}},
-        {"second", StampSecondLineOrigin, {0, 40, 80}},
+        {"first", {50, 200}, {0, 100, 200, 300, 400}},
+        {"second", {50, 300}, {0, 40, 80}},
     };
     constexpr double kWindow = 20;
     for (const Line &line : lines) {
-        const TextBand band(line.origin);
+        const TextBand band(line.origin, 10);
         for (const double start : line.windowStarts)
             EXPECT_GT(band.count(start, start + kWindow, red), 0) << line.name << " at " << start;
     }
 
+    // The cores of the first line's Chinese glyphs are (255, 0, 0) itself,
+    // and no pixel anywhere has any green or blue in it.
+    constexpr int kGlyphCores = 10;
+    const auto pureRed = [&](QPoint p) { return image.pixel(p) == qRgb(255, 0, 0); };
+    EXPECT_GT(TextBand({50, 200}, 10).count(0, 220, pureRed), kGlyphCores);
+    EXPECT_EQ(countInRect(image, image.rect(), [](QRgb p) { return qGreen(p) != 0 || qBlue(p) != 0; }), 0);
+
+    // Nothing is drawn above y = 180 where the lines begin.
+    const QRect aboveLines(50, 0, 251, 180);
+    EXPECT_EQ(image.copy(aboveLines), original.copy(aboveLines));
     // Where the first line would lie if it ran level, 300 pixels on.
-    EXPECT_EQ(countInRect(image, QRect(340, 200, 40, kStampPixels), isStampRed), 0);
+    EXPECT_EQ(countInRect(image, QRect(340, 200, 40, 19), isStampRed), 0);
 }
 
 TEST_F(StampTest, PictureShowsAboveLeftOfTheTextAndBetweenItsStrokes)

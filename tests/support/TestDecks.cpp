@@ -1,6 +1,13 @@
 #include "tests/support/TestDecks.h"
 
+#include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeUno.h"
+
+#include <com/sun/star/awt/XBitmap.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QBuffer>
 #include <QDir>
@@ -47,44 +54,59 @@ QString pageXml(int number, const QByteArray &picture)
     return page + QStringLiteral("</draw:page>");
 }
 
-} // namespace
+const QString kFlatExtension = QStringLiteral(".fodp");
 
-QString writeFlatDeck(const QString &folder, const QString &baseName, int slideCount)
+// Numbered slides' colours: hues far from red, far enough apart to be told
+// apart after JPEG's losses.
+constexpr int kNumberedColors = 12;
+constexpr int kFirstHue = 45;
+constexpr int kHueStep = 25;
+constexpr int kSaturation = 153;
+constexpr int kValue = 204;
+// How far above the page's bottom edge a slide's number starts (1/100 mm).
+constexpr int kNumberBottomMargin = 6000;
+
+// 1/100 mm as an OpenDocument length.
+QString length(int hundredthsOfMillimetre)
 {
-    const QByteArray picture = pictureBase64();
-    QString pages;
-    for (int n = 1; n <= slideCount; ++n)
-        pages += pageXml(n, picture);
-    const QString document = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
-        " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
-        " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
-        " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
-        " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
-        " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
-        " xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\""
-        " office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
-        "<office:automatic-styles>"
-        "<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" draw:fill-color=\"#2a6f97\" draw:stroke=\"none\"/></style:style>"
-        "<style:style style:name=\"gr3\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"none\" draw:stroke=\"none\"/></style:style>"
-        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"36pt\" fo:color=\"#1b3a57\" style:font-size-asian=\"36pt\"/></style:style>"
-        "</office:automatic-styles>"
-        "<office:master-styles><style:master-page style:name=\"Default\"/></office:master-styles>"
-        "<office:body><office:presentation>%1</office:presentation></office:body></office:document>")
-                                 .arg(pages);
-    const QString path = QDir(folder).filePath(baseName + QStringLiteral(".fodp"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document.toUtf8()) < 0)
-        throw std::runtime_error("cannot write the test deck");
-    return path;
+    constexpr double kPerCentimetre = 1000.0;
+    return QString::number(hundredthsOfMillimetre / kPerCentimetre, 'f', 3) + QStringLiteral("cm");
 }
 
-QString makeDeck(const QString &folder, const QString &fileName, int slideCount)
+QString flatDocument(const QString &automaticStyles, const QString &masterPage, const QString &pages)
 {
-    const QString flat = writeFlatDeck(folder, QStringLiteral(".source-") + QFileInfo(fileName).completeBaseName(),
-                                       slideCount);
-    const QString target = QDir(folder).filePath(fileName);
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+               "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+               " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+               " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+               " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+               " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+               " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
+               " xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\""
+               " office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
+               // Without a styles element the office ignores the page layout.
+               "<office:styles/><office:automatic-styles>%1</office:automatic-styles>"
+               "<office:master-styles>%2</office:master-styles>"
+               "<office:body><office:presentation>%3</office:presentation></office:body></office:document>")
+        .arg(automaticStyles, masterPage, pages);
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        throw std::runtime_error("cannot write the test deck");
+}
+
+QString hiddenSourceName(const QString &fileName)
+{
+    return QStringLiteral(".source-") + QFileInfo(fileName).completeBaseName();
+}
+
+// The flat deck written as target by the office; the flat one goes.
+QString saveThroughOffice(const QString &flat, const QString &target)
+{
     office::OfficeApplicationServer server;
     server.Connect();
     office::Presentation deck =
@@ -93,6 +115,74 @@ QString makeDeck(const QString &folder, const QString &fileName, int slideCount)
     deck.Close();
     QFile::remove(flat);
     return target;
+}
+
+QImage backgroundPicture(const css::uno::Reference<css::drawing::XDrawPage> &page)
+{
+    css::uno::Reference<css::beans::XPropertySet> background;
+    css::uno::Reference<css::beans::XPropertySet>(page, css::uno::UNO_QUERY_THROW)->getPropertyValue("Background") >>= background;
+    css::uno::Reference<css::awt::XBitmap> bitmap;
+    if (background.is())
+        background->getPropertyValue("FillBitmap") >>= bitmap;
+    if (!bitmap.is())
+        return {};
+    const css::uno::Sequence<sal_Int8> dib = bitmap->getDIB();
+    return QImage::fromData(QByteArray(reinterpret_cast<const char *>(dib.getConstArray()), dib.getLength()), "BMP");
+}
+
+} // namespace
+
+QString writeFlatDeck(const QString &folder, const QString &baseName, int slideCount)
+{
+    const QByteArray picture = pictureBase64();
+    QString pages;
+    for (int n = 1; n <= slideCount; ++n)
+        pages += pageXml(n, picture);
+    const QString styles = QStringLiteral(
+        "<style:style style:name=\"gr1\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" draw:fill-color=\"#2a6f97\" draw:stroke=\"none\"/></style:style>"
+        "<style:style style:name=\"gr3\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"none\" draw:stroke=\"none\"/></style:style>"
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"36pt\" fo:color=\"#1b3a57\" style:font-size-asian=\"36pt\"/></style:style>");
+    const QString path = QDir(folder).filePath(baseName + kFlatExtension);
+    writeText(path, flatDocument(styles, QStringLiteral("<style:master-page style:name=\"Default\"/>"), pages));
+    return path;
+}
+
+QString makeDeck(const QString &folder, const QString &fileName, int slideCount)
+{
+    return saveThroughOffice(writeFlatDeck(folder, hiddenSourceName(fileName), slideCount), QDir(folder).filePath(fileName));
+}
+
+QColor numberedSlideColor(int number)
+{
+    return QColor::fromHsv(kFirstHue + (number - 1) % kNumberedColors * kHueStep, kSaturation, kValue);
+}
+
+QString makeNumberedDeck(const QString &folder, const QString &fileName, int slideCount, int pageWidth,
+                         int pageHeight)
+{
+    QString styles = QStringLiteral(
+                         "<style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:margin-top=\"0cm\""
+                         " fo:margin-bottom=\"0cm\" fo:margin-left=\"0cm\" fo:margin-right=\"0cm\""
+                         " fo:page-width=\"%1\" fo:page-height=\"%2\"/></style:page-layout>"
+                         "<style:style style:name=\"plain\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"none\" draw:stroke=\"none\"/></style:style>"
+                         "<style:style style:name=\"number\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"60pt\" fo:color=\"#000000\"/></style:style>")
+                         .arg(length(pageWidth), length(pageHeight));
+    QString pages;
+    for (int n = 1; n <= slideCount; ++n) {
+        styles += QStringLiteral("<style:style style:name=\"fill%1\" style:family=\"graphic\"><style:graphic-properties"
+                                 " draw:stroke=\"none\" draw:fill=\"solid\" draw:fill-color=\"%2\"/></style:style>")
+                      .arg(n)
+                      .arg(numberedSlideColor(n).name());
+        pages += QStringLiteral("<draw:page draw:name=\"slide%1\" draw:master-page-name=\"Default\">"
+                                "<draw:rect draw:style-name=\"fill%1\" svg:x=\"0cm\" svg:y=\"0cm\" svg:width=\"%2\" svg:height=\"%3\"/>"
+                                "<draw:frame draw:style-name=\"plain\" svg:x=\"2cm\" svg:y=\"%4\" svg:width=\"12cm\" svg:height=\"4cm\">"
+                                "<draw:text-box><text:p text:style-name=\"number\">%1</text:p></draw:text-box></draw:frame></draw:page>")
+                     .arg(n)
+                     .arg(length(pageWidth), length(pageHeight), length(pageHeight - kNumberBottomMargin));
+    }
+    const QString flat = QDir(folder).filePath(hiddenSourceName(fileName) + kFlatExtension);
+    writeText(flat, flatDocument(styles, QStringLiteral("<style:master-page style:name=\"Default\" style:page-layout-name=\"PM1\"/>"), pages));
+    return saveThroughOffice(flat, QDir(folder).filePath(fileName));
 }
 
 int slideCountOf(const QString &fileName)
@@ -104,6 +194,32 @@ int slideCountOf(const QString &fileName)
     const int count = deck.get_Slides().get_Count();
     deck.Close();
     return count;
+}
+
+std::vector<QImage> backgroundPicturesOf(const QString &fileName)
+{
+    using office::detail::property;
+    const css::uno::Reference<css::frame::XComponentLoader> loader(office::detail::connectedOfficeDesktop(),
+                                                                   css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::lang::XComponent> model = loader->loadComponentFromURL(
+        office::detail::fileUrl(fileName), "_blank", 0,
+        office::detail::properties({property("Hidden", css::uno::Any(true)), property("ReadOnly", css::uno::Any(true))}));
+    if (!model.is())
+        throw std::runtime_error("the office could not load " + fileName.toStdString());
+    const ScopeExit close([&] {
+        try {
+            css::uno::Reference<css::util::XCloseable>(model, css::uno::UNO_QUERY_THROW)->close(true);
+        } catch (const css::uno::Exception &) {
+            // Already gone with its office.
+        }
+    });
+
+    const css::uno::Reference<css::drawing::XDrawPages> pages =
+        css::uno::Reference<css::drawing::XDrawPagesSupplier>(model, css::uno::UNO_QUERY_THROW)->getDrawPages();
+    std::vector<QImage> pictures;
+    for (sal_Int32 i = 0; i < pages->getCount(); ++i)
+        pictures.push_back(backgroundPicture(css::uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(i), css::uno::UNO_QUERY_THROW)));
+    return pictures;
 }
 
 } // namespace velloran::test

@@ -2,9 +2,13 @@
 
 // Decks the tests make for themselves: a flat OpenDocument presentation
 // written from text, turned into any format by the office through our own
-// office layer.
+// office layer; and what a written deck holds.
 
+#include <QColor>
+#include <QImage>
 #include <QString>
+
+#include <vector>
 
 namespace velloran::test {
 
@@ -18,5 +22,19 @@ QString makeDeck(const QString &folder, const QString &fileName, int slideCount)
 
 // The number of slides of a deck on disk, as the office reads it.
 int slideCountOf(const QString &fileName);
+
+// The colour of slide number n (from 1) of a numbered deck: each slide's its
+// own, none of them red.
+QColor numberedSlideColor(int number);
+
+// A deck of slideCount slides on a page of pageWidth x pageHeight (1/100 mm),
+// each filled with its numberedSlideColor and showing its number, in the
+// format its extension names; needs a connected office.
+QString makeNumberedDeck(const QString &folder, const QString &fileName, int slideCount, int pageWidth,
+                         int pageHeight);
+
+// Each slide's background picture as the deck on disk holds it, read beside
+// the office layer.
+std::vector<QImage> backgroundPicturesOf(const QString &fileName);
 
 } // namespace velloran::test
