@@ -71,6 +71,39 @@ TEST_F(PresentationTest, ExportWritesEachSlideAsAJpegOfTheAskedSize)
     deck.Close();
 }
 
+TEST_F(PresentationTest, PageSetupGivesTheSlideSizeAndSetsItForEverySlide)
+{
+    Presentation deck = server.application().get_Presentations().Add(msoFalse);
+    PageSetup page = deck.get_PageSetup();
+    EXPECT_EQ(page.get_SlideWidth(), 25400);
+    EXPECT_EQ(page.get_SlideHeight(), 19050);
+
+    page.put_SlideWidth(33867);
+    page.put_SlideHeight(19050);
+    Slides slides = deck.get_Slides();
+    for (int n = 1; n <= 3; ++n)
+        slides.Add(n, ppLayoutTitle);
+    const QString saved = path(QStringLiteral("wide.odp"));
+    deck.SaveAs(saved, ppSaveAsDefault, msoFalse);
+    deck.Close();
+
+    const UnoDocument document(saved);
+    ASSERT_EQ(document.pageCount(), 3);
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const css::uno::Reference<css::beans::XPropertySet> properties(document.page(i), css::uno::UNO_QUERY_THROW);
+        sal_Int32 width = 0;
+        sal_Int32 height = 0;
+        properties->getPropertyValue("Width") >>= width;
+        properties->getPropertyValue("Height") >>= height;
+        EXPECT_EQ(QSize(width, height), QSize(33867, 19050)) << "slide " << i + 1;
+    }
+    Presentation reopened = openDeck(server, saved);
+    const PageSetup reopenedPage = reopened.get_PageSetup();
+    EXPECT_EQ(reopenedPage.get_SlideWidth(), 33867);
+    EXPECT_EQ(reopenedPage.get_SlideHeight(), 19050);
+    reopened.Close();
+}
+
 TEST_F(PresentationTest, ExportIntoAMissingFolderFails)
 {
     Presentation deck = openDeck(server, sampleDeckPpt());
