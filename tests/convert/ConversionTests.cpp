@@ -322,6 +322,11 @@ void expectStamped(const QImage &picture)
     EXPECT_EQ(redAbove, 0);
 }
 
+void PrintTo(const ShapeCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class SlideByPictureTest : public ConversionTest, public ::testing::WithParamInterface<ShapeCase> {};
 
 TEST_P(SlideByPictureTest, EachSlideShowsItsSourceSlideInTheSourceShapeAndStamped)

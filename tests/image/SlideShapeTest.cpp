@@ -34,6 +34,11 @@ const ShapeCase kShapeCases[] = {
     {"FlatterThanAPixel", 600000, 100, {800, 1, 600000, 100}},
 };
 
+void PrintTo(const ShapeCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class SlideShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(SlideShapeTest, FollowsTheSourcePageUnlessItIsFourThirds)
