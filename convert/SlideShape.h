@@ -11,8 +11,6 @@ struct SlideShape {
     int pictureHeight = 0;
     int pageWidth = 0; // 1/100 mm
     int pageHeight = 0;
-
-    bool operator==(const SlideShape &) const = default;
 };
 
 // A 4:3 page (within 1 %), or one of no readable size, gives 800 x 600
