@@ -1,6 +1,7 @@
 #include "bench/FloorConversion.h"
 
 #include "convert/PowerPointDriver.h"
+#include "convert/SlideShape.h"
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeUno.h"
 
@@ -33,12 +34,9 @@ using office::detail::fileUrl;
 using office::detail::properties;
 using office::detail::property;
 
-// What the product asks of the office, so that both do the same work.
-constexpr sal_Int32 kImageWidth = 800;
-constexpr sal_Int32 kImageHeight = 600;
+// What the product asks of the office, so that both do the same work; the
+// pictures' and the page's size come from the product's own choice.
 constexpr sal_Int32 kExportQuality = 95;
-constexpr sal_Int32 kPageWidth = 25400;
-constexpr sal_Int32 kPageHeight = 19050;
 const QString kFloorFailed = QStringLiteral("直接调用办公套件失败：%s");
 const QString kImageNamePattern = QStringLiteral("slide%1.jpg");
 const QString kPictureNamePattern = QStringLiteral("floor picture %1");
@@ -65,15 +63,26 @@ void close(const Reference<css::lang::XComponent> &document)
     Reference<css::util::XCloseable>(document, UNO_QUERY_THROW)->close(true);
 }
 
+SlideShape shapeOf(const Reference<css::drawing::XDrawPages> &pages)
+{
+    const Reference<css::beans::XPropertySet> firstPage = propertiesOf(pages->getByIndex(0));
+    sal_Int32 width = 0;
+    sal_Int32 height = 0;
+    firstPage->getPropertyValue("Width") >>= width;
+    firstPage->getPropertyValue("Height") >>= height;
+    return SlideShapeOf(width, height);
+}
+
 QStringList exportSlides(const Reference<css::uno::XComponentContext> &context,
-                         const Reference<css::lang::XComponent> &deck, const QString &imageFolder)
+                         const Reference<css::lang::XComponent> &deck, const QString &imageFolder,
+                         const SlideShape &shape)
 {
     const Reference<css::drawing::XDrawPages> pages = pagesOf(deck);
     const int count = std::min(static_cast<int>(pages->getCount()), MaxExportSlides);
     const Reference<css::drawing::XGraphicExportFilter> filter = css::drawing::GraphicExportFilter::create(context);
     const auto filterData = properties({
-        property("PixelWidth", Any(kImageWidth)),
-        property("PixelHeight", Any(kImageHeight)),
+        property("PixelWidth", Any(sal_Int32{shape.pictureWidth})),
+        property("PixelHeight", Any(sal_Int32{shape.pictureHeight})),
         property("Quality", Any(kExportQuality)),
     });
     QStringList images;
@@ -96,12 +105,13 @@ QStringList exportSlides(const Reference<css::uno::XComponentContext> &context,
 // shapes, then its picture as a background that the document's bitmap
 // table holds by name.
 void addPicturePages(const Reference<css::uno::XComponentContext> &context,
-                     const Reference<css::lang::XComponent> &presentation, const QStringList &images)
+                     const Reference<css::lang::XComponent> &presentation, const QStringList &images,
+                     const SlideShape &shape)
 {
     const Reference<css::drawing::XDrawPages> pages = pagesOf(presentation);
     const Reference<css::beans::XPropertySet> firstPage = propertiesOf(pages->getByIndex(0));
-    firstPage->setPropertyValue("Width", Any(kPageWidth));
-    firstPage->setPropertyValue("Height", Any(kPageHeight));
+    firstPage->setPropertyValue("Width", Any(sal_Int32{shape.pageWidth}));
+    firstPage->setPropertyValue("Height", Any(sal_Int32{shape.pageHeight}));
 
     const Reference<css::graphic::XGraphicProvider> provider = css::graphic::GraphicProvider::create(context);
     const Reference<css::lang::XMultiServiceFactory> factory(presentation, UNO_QUERY_THROW);
@@ -148,7 +158,8 @@ PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context
         properties({property("Hidden", Any(true)), property("ReadOnly", Any(false))}));
 
     clock.mark(JobPhase::Export);
-    const QStringList images = exportSlides(context, deck, imageFolder);
+    const SlideShape shape = shapeOf(pagesOf(deck));
+    const QStringList images = exportSlides(context, deck, imageFolder, shape);
 
     clock.mark(JobPhase::CleanUp);
     close(deck);
@@ -156,7 +167,7 @@ PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context
     clock.mark(JobPhase::Build);
     const Reference<css::lang::XComponent> presentation = loader->loadComponentFromURL(
         "private:factory/simpress", "_blank", 0, properties({property("Hidden", Any(true))}));
-    addPicturePages(context, presentation, images);
+    addPicturePages(context, presentation, images, shape);
 
     clock.mark(JobPhase::Save);
     Reference<css::frame::XStorable>(presentation, UNO_QUERY_THROW)

@@ -2,9 +2,10 @@
 
 // The floor of a conversion: the office's own work, asked for directly over
 // UNO, with none of our layers, no
-// stamping and no progress. Open the deck, export at most 10 slides as
-// 800 x 600 JPEG, make a new presentation with one page per image whose
-// background is that image, store it as PowerPoint 97-2003, close.
+// stamping and no progress. Open the deck, export at most 10 slides as JPEG
+// in the shape the product chooses, make a new presentation of that page size
+// with one page per image whose background is that image, store it as
+// PowerPoint 97-2003, close.
 
 #include "bench/PhaseClock.h"
 #include "platform/office/OfficeUno.h"
