@@ -33,7 +33,6 @@
 namespace velloran::office {
 
 using detail::Failure;
-using detail::fillMessage;
 using detail::isTrue;
 using detail::officeCall;
 using detail::properties;
@@ -105,7 +104,7 @@ QString displayName(const detail::Document &document)
 
 [[noreturn]] void raiseOpenError(const QString &fileName, const QString &description)
 {
-    throw AppError(fillMessage(messages::OpenFailed, {fileName, description}));
+    throw AppError(formatMessage(messages::OpenFailed, {fileName, description}));
 }
 
 // What the office would take for something else: an empty file opens as a
@@ -217,7 +216,7 @@ void requireFolderOf(const QString &fileName, const QString &messageTemplate)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw AppError(fillMessage(messageTemplate, {fileName, fillMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)})}));
+        throw AppError(formatMessage(messageTemplate, {fileName, formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)})}));
 }
 
 // A hidden folder beside a file being saved, that the office writes into.
@@ -231,7 +230,7 @@ public:
         : fileName_(fileName), folder_(QFileInfo(fileName).absolutePath() + kStagingFolderTemplate)
     {
         if (!folder_.isValid())
-            throw AppError(fillMessage(messages::SaveFailed, {fileName_, folder_.errorString()}));
+            throw AppError(formatMessage(messages::SaveFailed, {fileName_, folder_.errorString()}));
     }
 
     // Short, so that a file name near the system's limits still fits.
@@ -241,7 +240,7 @@ public:
     void publish() const
     {
         if (::rename(QFile::encodeName(stagedFile()).constData(), QFile::encodeName(fileName_).constData()) != 0)
-            throw AppError(fillMessage(messages::SaveFailed, {fileName_, qt_error_string(errno)}));
+            throw AppError(formatMessage(messages::SaveFailed, {fileName_, qt_error_string(errno)}));
     }
 
 private:
@@ -302,7 +301,7 @@ Presentation Presentations::Add(int /*withWindow*/)
         const css::uno::Reference<css::lang::XComponent> model = loader(*ref_)->loadComponentFromURL(
             kNewPresentationUrl, kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
         if (!model.is())
-            throw AppError(fillMessage(messages::CreateFailed, {messages::Unreadable}));
+            throw AppError(formatMessage(messages::CreateFailed, {messages::Unreadable}));
         auto ref = documentRef(*ref_, model, QString());
         setPageSize(css::uno::Reference<css::drawing::XDrawPage>(drawPages(*ref->document)->getByIndex(0), css::uno::UNO_QUERY_THROW));
         ref->document->initialPageUnused = true;
@@ -327,7 +326,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
 {
     // Fonts are the office's business: it embeds none in these formats.
     if (fileFormat != ppSaveAsDefault)
-        throw AppError(fillMessage(messages::SaveFailed, {fileName, fillMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
+        throw AppError(formatMessage(messages::SaveFailed, {fileName, formatMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
     requireFolderOf(fileName, messages::SaveFailed);
     const StagingFolder staging(fileName);
     officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
@@ -366,8 +365,8 @@ Slide Slides::Item(int index)
     const Failure failure{messages::SlidesFailed, {displayName(document)}};
     const auto raiseOutOfRange = [&] {
         const int count = get_Count();
-        throw AppError(fillMessage(failure.messageTemplate,
-            {displayName(document), fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
+        throw AppError(formatMessage(failure.messageTemplate,
+            {displayName(document), formatMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
     };
     if (index < 1 || document.initialPageUnused)
         raiseOutOfRange();
@@ -392,13 +391,13 @@ Slide Slides::Add(int index, int layout)
     detail::Document &document = *ref_->document;
     const Failure failure{messages::SlideAddFailed, {displayName(document)}};
     const auto raise = [&](const QString &description) {
-        throw AppError(fillMessage(failure.messageTemplate, {displayName(document), description}));
+        throw AppError(formatMessage(failure.messageTemplate, {displayName(document), description}));
     };
     if (layout != ppLayoutTitle)
-        raise(fillMessage(messages::LayoutUnsupported, {QString::number(layout)}));
+        raise(formatMessage(messages::LayoutUnsupported, {QString::number(layout)}));
     const int count = get_Count();
     if (index < 1 || index > count + 1)
-        raise(fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count + 1)}));
+        raise(formatMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count + 1)}));
     // XDrawPages inserts after a given page only.
     if (index == 1 && count > 0)
         raise(messages::InsertFirstUnsupported);

@@ -26,7 +26,6 @@
 namespace velloran::office {
 
 using detail::Failure;
-using detail::fillMessage;
 using detail::isTrue;
 using detail::officeCall;
 using detail::properties;
@@ -82,10 +81,10 @@ void prepareExportTarget(const QString &fileName)
 {
     const QFileInfo target(fileName);
     if (!QFileInfo(target.absolutePath()).isDir())
-        throw AppError(fillMessage(messages::ExportFailed,
-            {fileName, fillMessage(messages::FolderMissing, {QDir::toNativeSeparators(target.absolutePath())})}));
+        throw AppError(formatMessage(messages::ExportFailed,
+            {fileName, formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(target.absolutePath())})}));
     if (target.exists() && !QFile::remove(fileName))
-        throw AppError(fillMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+        throw AppError(formatMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
 }
 
 // One filter exports every slide of a presentation: it takes its source anew
@@ -276,10 +275,10 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
 {
     const char *mediaType = mediaTypeFor(filterName);
     if (!mediaType)
-        throw AppError(fillMessage(messages::ExportFailed, {fileName, fillMessage(messages::PictureFormatUnsupported, {filterName})}));
+        throw AppError(formatMessage(messages::ExportFailed, {fileName, formatMessage(messages::PictureFormatUnsupported, {filterName})}));
     if (scaleWidth <= 0 || scaleHeight <= 0)
-        throw AppError(fillMessage(messages::ExportFailed,
-            {fileName, fillMessage(messages::PictureSizeInvalid, {QString::number(scaleWidth), QString::number(scaleHeight)})}));
+        throw AppError(formatMessage(messages::ExportFailed,
+            {fileName, formatMessage(messages::PictureSizeInvalid, {QString::number(scaleWidth), QString::number(scaleHeight)})}));
     prepareExportTarget(fileName);
     officeCall("Slide.Export", Failure{messages::ExportFailed, {fileName}}, [&] {
         const css::uno::Reference<css::drawing::XGraphicExportFilter> &filter = exportFilter(*ref_);
@@ -295,7 +294,7 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
             property("FilterData", css::uno::Any(filterData)),
         }));
         if (!written || !QFileInfo(fileName).isFile())
-            throw AppError(fillMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+            throw AppError(formatMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
     });
 }
 
@@ -374,7 +373,7 @@ Shape Shapes::Item(const QString &name)
         return css::uno::Reference<css::drawing::XShape>();
     });
     if (!found.is())
-        throw AppError(fillMessage(messages::ShapeNotFound, {name}));
+        throw AppError(formatMessage(messages::ShapeNotFound, {name}));
     auto ref = detail::relatedRef(*ref_, found);
     ref->name = name;
     return Shape(std::move(ref));
@@ -384,8 +383,8 @@ Shape Shapes::Item(int index)
 {
     const int count = get_Count();
     if (index < 1 || index > count)
-        throw AppError(fillMessage(messages::ShapesFailed,
-            {fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
+        throw AppError(formatMessage(messages::ShapesFailed,
+            {formatMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
     return officeCall("Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
         return Shape(detail::relatedRef(*ref_, css::uno::Reference<css::uno::XInterface>(ref_->page->getByIndex(index - 1), css::uno::UNO_QUERY_THROW)));
     });
@@ -454,8 +453,8 @@ ColorFormat FillFormat::get_BackColor()
 void FillFormat::put_Transparency(float transparency)
 {
     if (!(transparency >= 0.0F && transparency <= 1.0F))
-        throw AppError(fillMessage(messages::BackgroundFailed,
-            {fillMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
+        throw AppError(formatMessage(messages::BackgroundFailed,
+            {formatMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
     changeBackground("FillFormat.Transparency", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
         return setBackgroundValue(background, "FillTransparence", static_cast<sal_Int16>(qRound(transparency * kPercent)));
     });
@@ -464,7 +463,7 @@ void FillFormat::put_Transparency(float transparency)
 void FillFormat::UserPicture(const QString &pictureFile)
 {
     if (!QFileInfo(pictureFile).isFile())
-        throw AppError(fillMessage(messages::PictureFailed, {pictureFile, messages::FileMissing}));
+        throw AppError(formatMessage(messages::PictureFailed, {pictureFile, messages::FileMissing}));
     officeCall("FillFormat.UserPicture", Failure{messages::PictureFailed, {pictureFile}}, [&] {
         // The provider reads the whole file into the office: the picture is
         // embedded, and the file may go as soon as this returns.
@@ -473,7 +472,7 @@ void FillFormat::UserPicture(const QString &pictureFile)
                 properties({property("URL", css::uno::Any(detail::fileUrl(pictureFile)))})),
             css::uno::UNO_QUERY);
         if (!picture.is())
-            throw AppError(fillMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
+            throw AppError(formatMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
         const OUString name = embedPicture(*ref_, picture);
         const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(*ref_).properties;
         background->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_BITMAP));
