@@ -158,8 +158,7 @@ void dropCachedObjects(detail::Document &document)
     document.graphicProvider.clear();
     document.bitmapTable.clear();
     document.namedShapes.clear();
-    document.backgroundPage.clear();
-    document.background.clear();
+    document.backgroundCopy.drop();
 }
 
 css::uno::Reference<css::frame::XComponentLoader> loader(const ObjectRef &application)
@@ -310,12 +309,6 @@ Presentation Presentations::Add(int /*withWindow*/)
 }
 
 Presentation::Presentation(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
-
-QString Presentation::get_FullName() const
-{
-    const QString &fileName = ref_->document->fileName;
-    return fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
-}
 
 Slides Presentation::get_Slides()
 {

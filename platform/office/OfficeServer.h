@@ -61,7 +61,6 @@ public:
     OfficeApplicationServer(const OfficeApplicationServer &) = delete;
     OfficeApplicationServer &operator=(const OfficeApplicationServer &) = delete;
 
-    ConnectKind connectKind() const { return connectKind_; }
     void setConnectKind(ConnectKind kind) { connectKind_ = kind; }
 
     // Takes the office listening on the program's pipe; only if there is
@@ -86,7 +85,6 @@ public:
     // Closes the attached presentation without saving; nothing when none.
     void Close();
     void Disconnect();
-    bool isAttached() const { return !presentation_.isNull(); }
     Presentation &presentation() { return presentation_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/office/OfficeModel.h"
 
 #include "platform/core/AppError.h"
+#include "platform/office/OfficeBackground.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
@@ -12,7 +13,6 @@
 #include <com/sun/star/drawing/BitmapMode.hpp>
 #include <com/sun/star/drawing/FillStyle.hpp>
 #include <com/sun/star/drawing/GraphicExportFilter.hpp>
-#include <com/sun/star/drawing/XMasterPageTarget.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -25,9 +25,13 @@
 
 namespace velloran::office {
 
+using detail::backgroundLikeMaster;
+using detail::currentBackground;
 using detail::Failure;
 using detail::isTrue;
+using detail::newBackground;
 using detail::officeCall;
+using detail::pageProperties;
 using detail::properties;
 using detail::property;
 
@@ -45,17 +49,8 @@ constexpr std::array kPictureFormats{
     PictureFormat{"png", "image/png"},
 };
 
-const char kBackgroundProperty[] = "Background";
-const char kBackgroundService[] = "com.sun.star.drawing.Background";
 const char kBitmapTableService[] = "com.sun.star.drawing.BitmapTable";
 const QString kBackgroundPictureName = QStringLiteral("Velloran background %1");
-// What shows when neither the slide nor its master has a background.
-constexpr sal_Int32 kPaperColor = 0xFFFFFF;
-// The fill of a background, copied from the master when a slide takes a
-// background of its own.
-constexpr std::array kBackgroundFillProperties{
-    "FillStyle", "FillColor", "FillTransparence", "FillGradient", "FillHatch", "FillBitmap", "FillBitmapMode",
-};
 constexpr int kPercent = 100;
 
 int triState(bool value)
@@ -115,96 +110,6 @@ const css::uno::Reference<css::container::XNameContainer> &bitmapTable(const Obj
     return document.bitmapTable;
 }
 
-css::uno::Reference<css::beans::XPropertySet> pageProperties(const ObjectRef &ref)
-{
-    return css::uno::Reference<css::beans::XPropertySet>(ref.page, css::uno::UNO_QUERY_THROW);
-}
-
-css::uno::Reference<css::beans::XPropertySet> currentBackground(const ObjectRef &ref)
-{
-    css::uno::Reference<css::beans::XPropertySet> background;
-    pageProperties(ref)->getPropertyValue(kBackgroundProperty) >>= background;
-    return background;
-}
-
-css::uno::Reference<css::beans::XPropertySet> newBackground(const ObjectRef &ref)
-{
-    const css::uno::Reference<css::lang::XMultiServiceFactory> factory(ref.document->model, css::uno::UNO_QUERY_THROW);
-    return css::uno::Reference<css::beans::XPropertySet>(factory->createInstance(kBackgroundService), css::uno::UNO_QUERY_THROW);
-}
-
-// A background of the slide's own that looks as the master's does.
-css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectRef &ref)
-{
-    const css::uno::Reference<css::beans::XPropertySet> own = newBackground(ref);
-    const css::uno::Reference<css::beans::XPropertySet> master(
-        css::uno::Reference<css::drawing::XMasterPageTarget>(ref.page, css::uno::UNO_QUERY_THROW)->getMasterPage(),
-        css::uno::UNO_QUERY_THROW);
-    css::uno::Reference<css::beans::XPropertySet> masterBackground;
-    master->getPropertyValue(kBackgroundProperty) >>= masterBackground;
-    css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
-    if (masterBackground.is())
-        masterBackground->getPropertyValue("FillStyle") >>= style;
-    if (style == css::drawing::FillStyle_NONE) {
-        own->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_SOLID));
-        own->setPropertyValue("FillColor", css::uno::Any(kPaperColor));
-        return own;
-    }
-    for (const char *name : kBackgroundFillProperties)
-        own->setPropertyValue(OUString::createFromAscii(name), masterBackground->getPropertyValue(OUString::createFromAscii(name)));
-    return own;
-}
-
-// Whether the document keeps the copy of this slide's background that was
-// set last.
-bool keepsBackgroundOf(const ObjectRef &ref)
-{
-    return ref.document->backgroundPage.get() == ref.page.get();
-}
-
-// Takes a background that the slide shows into keeping.
-void keepBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background)
-{
-    ref.document->backgroundPage = ref.page;
-    ref.document->background = background;
-}
-
-void dropKeptBackground(detail::Document &document)
-{
-    document.backgroundPage.clear();
-    document.background.clear();
-}
-
-// A slide's background to change, and whether the slide shows it already.
-struct SlideBackground {
-    css::uno::Reference<css::beans::XPropertySet> properties;
-    bool shown; // a copy of the slide's own, not one made like its master's
-};
-
-// Impress hands out a copy of a page's background: changes take effect
-// when the copy is set back. The copy kept from the last change is taken
-// out of keeping, so that a change that fails halfway leaves none behind.
-SlideBackground ownBackground(const ObjectRef &ref)
-{
-    const css::uno::Reference<css::beans::XPropertySet> kept = keepsBackgroundOf(ref) ? ref.document->background : nullptr;
-    dropKeptBackground(*ref.document);
-    if (kept.is())
-        return {kept, true};
-    const css::uno::Reference<css::beans::XPropertySet> current = currentBackground(ref);
-    return current.is() ? SlideBackground{current, true} : SlideBackground{backgroundLikeMaster(ref), false};
-}
-
-// A background without fill leaves the slide showing its master's; the
-// copy is then no longer the slide's own.
-void setBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background, bool filled = true)
-{
-    if (keepsBackgroundOf(ref))
-        dropKeptBackground(*ref.document);
-    pageProperties(ref)->setPropertyValue(kBackgroundProperty, css::uno::Any(background));
-    if (filled)
-        keepBackground(ref, background);
-}
-
 // What a change made of a slide's background.
 enum class BackgroundChange {
     Unchanged, // every property already had the value asked for
@@ -220,12 +125,13 @@ template <typename Change>
 void changeBackground(const char *operation, const ObjectRef &ref, Change &&change)
 {
     officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
-        const SlideBackground background = ownBackground(ref);
+        detail::BackgroundCopy &copy = ref.document->backgroundCopy;
+        const detail::BackgroundCopy::Editable background = copy.take(ref);
         const BackgroundChange result = change(background.properties);
         if (result == BackgroundChange::Unchanged && background.shown)
-            keepBackground(ref, background.properties);
+            copy.keep(ref, background.properties);
         else
-            setBackground(ref, background.properties, result != BackgroundChange::Emptied);
+            copy.set(ref, background.properties, result != BackgroundChange::Emptied);
     });
 }
 
@@ -309,14 +215,15 @@ void Slide::put_FollowMasterBackground(int value)
         const bool follows = !currentBackground(*ref_).is();
         if (isTrue(value) == follows)
             return;
+        detail::BackgroundCopy &copy = ref_->document->backgroundCopy;
         if (follows) {
-            setBackground(*ref_, backgroundLikeMaster(*ref_));
+            copy.set(*ref_, backgroundLikeMaster(*ref_));
             return;
         }
         // A page without a fill of its own shows its master's background.
         const css::uno::Reference<css::beans::XPropertySet> none = newBackground(*ref_);
         none->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_NONE));
-        setBackground(*ref_, none, false);
+        copy.set(*ref_, none, false);
     });
 }
 
@@ -377,17 +284,6 @@ Shape Shapes::Item(const QString &name)
     auto ref = detail::relatedRef(*ref_, found);
     ref->name = name;
     return Shape(std::move(ref));
-}
-
-Shape Shapes::Item(int index)
-{
-    const int count = get_Count();
-    if (index < 1 || index > count)
-        throw AppError(formatMessage(messages::ShapesFailed,
-            {formatMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
-    return officeCall("Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
-        return Shape(detail::relatedRef(*ref_, css::uno::Reference<css::uno::XInterface>(ref_->page->getByIndex(index - 1), css::uno::UNO_QUERY_THROW)));
-    });
 }
 
 Shape::Shape(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
@@ -474,11 +370,12 @@ void FillFormat::UserPicture(const QString &pictureFile)
         if (!picture.is())
             throw AppError(formatMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
         const OUString name = embedPicture(*ref_, picture);
-        const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(*ref_).properties;
+        detail::BackgroundCopy &copy = ref_->document->backgroundCopy;
+        const css::uno::Reference<css::beans::XPropertySet> background = copy.take(*ref_).properties;
         background->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_BITMAP));
         background->setPropertyValue("FillBitmapName", css::uno::Any(name));
         background->setPropertyValue("FillBitmapMode", css::uno::Any(css::drawing::BitmapMode_STRETCH));
-        setBackground(*ref_, background);
+        copy.set(*ref_, background);
     });
 }
 

@@ -4,6 +4,7 @@
 // model's handles, the one way every call into the office is made, and the
 // connection those calls run over. Users of OfficeModel.h never see this.
 
+#include "platform/office/OfficeBackground.h"
 #include "platform/office/OfficeModel.h"
 #include "platform/office/OfficeWatchdog.h"
 
@@ -59,11 +60,7 @@ struct Document {
     };
     std::vector<NamedShape> namedShapes;
 
-    // The background this layer last gave one of its slides, while that
-    // slide has a fill of its own: the slide's next change edits this copy
-    // instead of fetching a new one from the office.
-    css::uno::Reference<css::drawing::XDrawPage> backgroundPage;
-    css::uno::Reference<css::beans::XPropertySet> background;
+    BackgroundCopy backgroundCopy;
 };
 
 enum class ColorRole { Fore, Back };
