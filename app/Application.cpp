@@ -1,10 +1,10 @@
 #include "app/Application.h"
 
 #include "platform/core/AppError.h"
+#include "util/MessageBoxes.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QMessageBox>
 
 #include <exception>
 
@@ -41,9 +41,7 @@ QString ErrorBoxText(const QString &message)
 
 void ShowError(const QString &message)
 {
-    QMessageBox box(QMessageBox::Critical, QLatin1String(kApplicationTitle), ErrorBoxText(message),
-                    QMessageBox::Ok);
-    box.exec();
+    ShowErrorBox(QLatin1String(kApplicationTitle), ErrorBoxText(message));
 }
 
 void runCommand(const std::function<void()> &command) noexcept

@@ -185,7 +185,10 @@ TZarnAppSaveSet::TZarnAppSaveSet() : TZarnAppSaveSet(SettingsFileName()) {}
 
 TZarnAppSaveSet::TZarnAppSaveSet(const QString &fileName) : TZarnAppSaveSet(CreateSettingsFile(fileName)) {}
 
-TZarnAppSaveSet::TZarnAppSaveSet(std::unique_ptr<QSaveFile> file) : TZarnSaveSet(std::move(file))
+// A braced list is evaluated in order: the file is named before it moves.
+TZarnAppSaveSet::TZarnAppSaveSet(std::unique_ptr<QSaveFile> file) : TZarnAppSaveSet(SaveTarget{*file, std::move(file)}) {}
+
+TZarnAppSaveSet::TZarnAppSaveSet(SaveTarget target) : TZarnSaveSet(std::move(target.stream)), file_(target.file)
 {
     SaveApplicationForms();
     Commit();
@@ -209,10 +212,8 @@ void TZarnAppSaveSet::SaveApplicationForms()
 
 void TZarnAppSaveSet::Commit()
 {
-    // The only stream this class is ever built over.
-    auto &file = static_cast<QSaveFile &>(stream());
-    if (!file.commit())
-        throw AppError(FileErrorMessage(kCannotCreateFile, file.fileName(), file.errorString()));
+    if (!file_.commit())
+        throw AppError(FileErrorMessage(kCannotCreateFile, file_.fileName(), file_.errorString()));
 }
 
 TZarnAppGetSet::TZarnAppGetSet() : TZarnAppGetSet(SettingsFileName()) {}

@@ -60,8 +60,18 @@ public:
     explicit TZarnAppSaveSet(std::unique_ptr<QSaveFile> file);
 
 private:
+    // The file to commit and its ownership for the stream, taken apart in
+    // this order.
+    struct SaveTarget {
+        QSaveFile &file;
+        std::unique_ptr<QFileDevice> stream;
+    };
+    explicit TZarnAppSaveSet(SaveTarget target);
+
     void SaveApplicationForms();
     void Commit();
+
+    QSaveFile &file_;
 };
 
 // Construction restores the application's forms from the file; without a file

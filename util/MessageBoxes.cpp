@@ -12,4 +12,10 @@ bool AskYesNo(const QString &text, const QString &caption)
     return box.exec() == QMessageBox::Ok;
 }
 
+void ShowErrorBox(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
 } // namespace velloran

@@ -3,8 +3,7 @@
 #include "platform/shell/ShellOpen.h"
 #include "platform/version/ProgramVersion.h"
 #include "platform/version/VersionInfo.h"
-
-#include <QMessageBox>
+#include "util/MessageBoxes.h"
 
 #include <cstring>
 #include <string>
@@ -14,13 +13,6 @@ namespace velloran {
 namespace {
 
 constexpr char kFileVersionKey[] = "FileVersion";
-
-// Modal for the whole application, as the box has no owner.
-void ShowErrorBox(const QString &caption, const QString &text)
-{
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    box.exec();
-}
 
 std::string FileVersionQuery()
 {

@@ -9,13 +9,19 @@ QString AppError::message() const
     return QString::fromUtf8(what());
 }
 
-QString formatMessage(const QString &messageTemplate, const QString &name)
+QString formatMessage(const QString &messageTemplate, const QStringList &args)
 {
-    QString result = messageTemplate;
-    const qsizetype at = result.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        result.replace(at, 2, name);
-    return result;
+    const QLatin1String placeholder("%s");
+    QString result;
+    qsizetype from = 0;
+    for (const QString &arg : args) {
+        const qsizetype at = messageTemplate.indexOf(placeholder, from);
+        if (at < 0)
+            break;
+        result += messageTemplate.mid(from, at - from) + arg;
+        from = at + placeholder.size();
+    }
+    return result + messageTemplate.mid(from);
 }
 
 } // namespace velloran

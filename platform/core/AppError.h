@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace velloran {
@@ -14,7 +15,15 @@ public:
     QString message() const;
 };
 
-// Puts name in the place of the "%s" in a message template, exactly as given.
-QString formatMessage(const QString &messageTemplate, const QString &name);
+// Puts each of args, in order, in the place of the successive "%s" of the
+// template, exactly as given; text inside args is never taken for a
+// placeholder.
+QString formatMessage(const QString &messageTemplate, const QStringList &args);
+
+// Puts name in the place of the first "%s".
+inline QString formatMessage(const QString &messageTemplate, const QString &name)
+{
+    return formatMessage(messageTemplate, QStringList{name});
+}
 
 } // namespace velloran

@@ -22,6 +22,7 @@
 #include <rtl/ref.hxx>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -30,12 +31,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstring>
 #include <vector>
 #include <unistd.h>
 
 namespace velloran::office {
 
-using detail::fillMessage;
 
 namespace {
 
@@ -44,6 +47,7 @@ using namespace std::chrono_literals;
 constexpr auto kPollInterval = 50ms;
 constexpr auto kShutdownWait = 10s;
 const QString kPipePrefix = QStringLiteral("velloran-");
+constexpr qsizetype kProfileHashLength = 12;
 const QString kProfileSubfolder = QStringLiteral("/velloran/office-profile");
 const QString kOfficeProgram = QStringLiteral(VELLORAN_OFFICE_PROGRAM_DIR "/soffice.bin");
 const char kUreBootstrap[] = "URE_BOOTSTRAP";
@@ -52,6 +56,11 @@ const char kOfficeContextName[] = "StarOffice.ComponentContext";
 const char kBridgeProtocol[] = "urp";
 const char kPipeConnection[] = "pipe,name=";
 const char kConnectOperation[] = "Application.Connect";
+// The calls that read or write a whole deck; a slide's export. Every other
+// call is a single step.
+const char kOpenOperation[] = "Presentations.Open";
+const char kSaveOperation[] = "Presentation.SaveAs";
+const char kExportOperation[] = "Slide.Export";
 const char kUpdateAccessService[] = "com.sun.star.configuration.ConfigurationUpdateAccess";
 const char kDocumentSettingsPath[] = "/org.openoffice.Office.Common/Misc";
 // The office's switches for marking a document as in use: "UseLocking" turns
@@ -143,6 +152,51 @@ void disableDocumentLocking(const css::uno::Reference<css::uno::XComponentContex
     css::uno::Reference<css::util::XChangesBatch>(settings, css::uno::UNO_QUERY_THROW)->commitChanges();
 }
 
+std::chrono::milliseconds callLimit(const char *operation)
+{
+    const OfficeCallLimits &limits = officeSettings().callLimits;
+    const auto is = [operation](const char *name) { return std::strcmp(operation, name) == 0; };
+    if (is(kOpenOperation) || is(kSaveOperation))
+        return limits.openOrSave;
+    if (is(kExportOperation))
+        return limits.slideExport;
+    return limits.otherCall;
+}
+
+QString limitInSeconds(std::chrono::milliseconds limit)
+{
+    return QString::number(std::ceil(std::chrono::duration<double>(limit).count()));
+}
+
+// Cuts the connection, which makes the blocked call fail at once; an office
+// of ours is ended first, so that a hung one never lingers. The connection
+// counts as lost before the call fails, so the next call makes a new one.
+std::function<void()> abandonOffice(const css::uno::Reference<css::lang::XComponent> &bridge,
+                                    const std::shared_ptr<std::atomic_bool> &lost, std::optional<qint64> ownOffice)
+{
+    return [bridge, lost, ownOffice] {
+        if (lost)
+            lost->store(true);
+        if (ownOffice)
+            ::kill(static_cast<pid_t>(*ownOffice), SIGKILL);
+        if (!bridge.is())
+            return;
+        try {
+            bridge->dispose();
+        } catch (const css::uno::Exception &) {
+            // Already gone.
+        }
+    };
+}
+
+detail::CallWatch watchCall(const Connection *connection, std::optional<qint64> ownOffice, std::chrono::milliseconds limit)
+{
+    const QString &description = ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft;
+    return detail::CallWatch(limit,
+        connection ? abandonOffice(connection->bridge, connection->lost, ownOffice) : abandonOffice({}, {}, ownOffice),
+        formatMessage(description, {limitInSeconds(limit)}));
+}
+
 // The office listening on the pipe, or nothing when nobody listens there.
 std::optional<Connection> connectToPipe(const QString &pipeName)
 {
@@ -161,11 +215,17 @@ std::optional<Connection> connectToPipe(const QString &pipeName)
     connection.lost = std::make_shared<std::atomic_bool>(false);
     const rtl::Reference<BridgeListener> listener(new BridgeListener(connection.lost));
     connection.bridge->addEventListener(listener.get());
+    // An office that takes the pipe's connection but never answers (stopped,
+    // or looping) must not hold the handshake: it is only cut off, as the
+    // office that a new start is waiting for is ended by its starter.
+    const detail::CallWatch handshake = watchCall(&connection, std::nullopt, officeSettings().callLimits.otherCall);
     try {
         connection.context.set(bridge->getInstance(OUString::createFromAscii(kOfficeContextName)), css::uno::UNO_QUERY_THROW);
         connection.desktop = css::frame::Desktop::create(connection.context);
         disableDocumentLocking(connection.context);
     } catch (const css::uno::Exception &) {
+        if (handshake.expired())
+            throw AppError(formatMessage(messages::ConnectFailed, {handshake.description()}));
         // Closes the pipe that would otherwise stay open with nobody using it.
         connection.bridge->dispose();
         throw;
@@ -186,9 +246,9 @@ void prepareOfficeStart(const OfficeSettings &settings)
 {
     const QFileInfo program(settings.officeProgram);
     if (!program.isFile() || !program.isExecutable())
-        throw AppError(fillMessage(messages::OfficeMissing, {settings.officeProgram}));
+        throw AppError(formatMessage(messages::OfficeMissing, {settings.officeProgram}));
     if (!QDir().mkpath(settings.profileDir))
-        throw AppError(fillMessage(messages::ProfileFailed, {settings.profileDir}));
+        throw AppError(formatMessage(messages::ProfileFailed, {settings.profileDir}));
 }
 
 // Starts an office and waits, in short steps and within the start timeout,
@@ -208,13 +268,13 @@ Connection startOfficeAndConnect(const OfficeSettings &settings)
         }
         if (!office->isRunning()) {
             if (!office->endedAskingForRestart())
-                throw AppError(fillMessage(messages::OfficeExited, {QString::number(office->exitCode())}));
+                throw AppError(formatMessage(messages::OfficeExited, {QString::number(office->exitCode())}));
             office->restart();
         }
         if (deadline.hasExpired()) {
             office->kill();
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings.startTimeout);
-            throw AppError(fillMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
+            throw AppError(formatMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
         }
         office->waitForExit(std::min(kPollInterval,
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration())));
@@ -247,8 +307,11 @@ const Connection &liveConnection()
 OfficeSettings defaultOfficeSettings()
 {
     OfficeSettings settings;
-    settings.pipeName = kPipePrefix + QString::number(::getuid());
     settings.profileDir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + kProfileSubfolder;
+    // One office per profile: a program run with other cache folders (a
+    // test, another setup) never takes an office working on this user's.
+    const QByteArray profileHash = QCryptographicHash::hash(settings.profileDir.toUtf8(), QCryptographicHash::Sha1).toHex().left(kProfileHashLength);
+    settings.pipeName = kPipePrefix + QString::number(::getuid()) + QLatin1Char('-') + QString::fromLatin1(profileHash);
     settings.officeProgram = kOfficeProgram;
     return settings;
 }
@@ -271,6 +334,9 @@ void bootstrapOfficeRuntime()
     Runtime &state = runtime();
     if (state.localContext.is())
         return;
+    // A call that writes to the pipe of an office that has just died must
+    // fail as a lost connection, not end this program.
+    ::signal(SIGPIPE, SIG_IGN);
     rtl::Bootstrap::set(OUString::createFromAscii(kUreBootstrap), OUString::createFromAscii(kFundamentalRc));
     try {
         state.localContext = cppu::defaultBootstrap_InitialComponentContext();
@@ -324,6 +390,13 @@ bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
     if (state.connection && object == state.connection->bridge)
         state.connection->lost->store(true);
     return true;
+}
+
+CallWatch watchOfficeCall(const char *operation)
+{
+    const Runtime &state = runtime();
+    const std::optional<qint64> ownOffice = state.startedOffice ? std::optional(state.startedOffice->processId()) : std::nullopt;
+    return watchCall(state.connection ? &*state.connection : nullptr, ownOffice, callLimit(operation));
 }
 
 css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext()

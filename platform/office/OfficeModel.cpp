@@ -34,7 +34,6 @@
 namespace velloran::office {
 
 using detail::Failure;
-using detail::fillMessage;
 using detail::isTrue;
 using detail::officeCall;
 using detail::properties;
@@ -104,7 +103,7 @@ QString displayName(const detail::Document &document)
 
 [[noreturn]] void raiseOpenError(const QString &fileName, const QString &description)
 {
-    throw AppError(fillMessage(messages::OpenFailed, {fileName, description}));
+    throw AppError(formatMessage(messages::OpenFailed, {fileName, description}));
 }
 
 // What the office would take for something else: an empty file opens as a
@@ -158,8 +157,7 @@ void dropCachedObjects(detail::Document &document)
     document.graphicProvider.clear();
     document.bitmapTable.clear();
     document.namedShapes.clear();
-    document.backgroundPage.clear();
-    document.background.clear();
+    document.backgroundCopy.drop();
 }
 
 css::uno::Reference<css::frame::XComponentLoader> loader(const ObjectRef &application)
@@ -238,7 +236,7 @@ void requireFolderOf(const QString &fileName, const QString &messageTemplate)
 {
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw AppError(fillMessage(messageTemplate, {fileName, fillMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)})}));
+        throw AppError(formatMessage(messageTemplate, {fileName, formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)})}));
 }
 
 // A hidden folder beside a file being saved, that the office writes into.
@@ -252,7 +250,7 @@ public:
         : fileName_(fileName), folder_(QFileInfo(fileName).absolutePath() + kStagingFolderTemplate)
     {
         if (!folder_.isValid())
-            throw AppError(fillMessage(messages::SaveFailed, {fileName_, folder_.errorString()}));
+            throw AppError(formatMessage(messages::SaveFailed, {fileName_, folder_.errorString()}));
     }
 
     // Short, so that a file name near the system's limits still fits.
@@ -262,7 +260,7 @@ public:
     void publish() const
     {
         if (::rename(QFile::encodeName(stagedFile()).constData(), QFile::encodeName(fileName_).constData()) != 0)
-            throw AppError(fillMessage(messages::SaveFailed, {fileName_, qt_error_string(errno)}));
+            throw AppError(formatMessage(messages::SaveFailed, {fileName_, qt_error_string(errno)}));
     }
 
 private:
@@ -323,7 +321,7 @@ Presentation Presentations::Add(int /*withWindow*/)
         const css::uno::Reference<css::lang::XComponent> model = loader(*ref_)->loadComponentFromURL(
             kNewPresentationUrl, kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
         if (!model.is())
-            throw AppError(fillMessage(messages::CreateFailed, {messages::Unreadable}));
+            throw AppError(formatMessage(messages::CreateFailed, {messages::Unreadable}));
         auto ref = documentRef(*ref_, model, QString());
         setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
         setPageDimension(*ref->document, kPageHeightProperty, NewSlideHeight);
@@ -333,12 +331,6 @@ Presentation Presentations::Add(int /*withWindow*/)
 }
 
 Presentation::Presentation(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
-
-QString Presentation::get_FullName() const
-{
-    const QString &fileName = ref_->document->fileName;
-    return fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
-}
 
 Slides Presentation::get_Slides()
 {
@@ -354,7 +346,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
 {
     // Fonts are the office's business: it embeds none in these formats.
     if (fileFormat != ppSaveAsDefault)
-        throw AppError(fillMessage(messages::SaveFailed, {fileName, fillMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
+        throw AppError(formatMessage(messages::SaveFailed, {fileName, formatMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
     requireFolderOf(fileName, messages::SaveFailed);
     const StagingFolder staging(fileName);
     officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
@@ -423,8 +415,8 @@ Slide Slides::Item(int index)
     const Failure failure{messages::SlidesFailed, {displayName(document)}};
     const auto raiseOutOfRange = [&] {
         const int count = get_Count();
-        throw AppError(fillMessage(failure.messageTemplate,
-            {displayName(document), fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
+        throw AppError(formatMessage(failure.messageTemplate,
+            {displayName(document), formatMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
     };
     if (index < 1 || document.initialPageUnused)
         raiseOutOfRange();
@@ -449,13 +441,13 @@ Slide Slides::Add(int index, int layout)
     detail::Document &document = *ref_->document;
     const Failure failure{messages::SlideAddFailed, {displayName(document)}};
     const auto raise = [&](const QString &description) {
-        throw AppError(fillMessage(failure.messageTemplate, {displayName(document), description}));
+        throw AppError(formatMessage(failure.messageTemplate, {displayName(document), description}));
     };
     if (layout != ppLayoutTitle)
-        raise(fillMessage(messages::LayoutUnsupported, {QString::number(layout)}));
+        raise(formatMessage(messages::LayoutUnsupported, {QString::number(layout)}));
     const int count = get_Count();
     if (index < 1 || index > count + 1)
-        raise(fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count + 1)}));
+        raise(formatMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count + 1)}));
     // XDrawPages inserts after a given page only.
     if (index == 1 && count > 0)
         raise(messages::InsertFirstUnsupported);

@@ -83,8 +83,6 @@ public:
     int get_Count() const;
     // By name; an unknown name is an error.
     Shape Item(const QString &name);
-    // By 1-based index.
-    Shape Item(int index);
 
 private:
     std::shared_ptr<ObjectRef> ref_;
@@ -141,8 +139,6 @@ public:
     Presentation() = default; // no presentation
     explicit Presentation(std::shared_ptr<ObjectRef> ref);
     bool isNull() const { return !ref_; }
-    // The file it was opened from or last saved as; empty for a new one.
-    QString get_FullName() const;
     Slides get_Slides();
     PageSetup get_PageSetup();
     // ppSaveAsDefault (the only format offered) writes PowerPoint 97-2003; a

@@ -73,7 +73,7 @@ void OfficeProcess::start()
 {
     process_.start();
     if (!process_.waitForStarted(static_cast<int>(std::chrono::milliseconds(kStartWait).count())))
-        throw AppError(fillMessage(messages::OfficeStartFailed, {process_.program(), process_.errorString()}));
+        throw AppError(formatMessage(messages::OfficeStartFailed, {process_.program(), process_.errorString()}));
     pid_ = process_.processId();
 }
 

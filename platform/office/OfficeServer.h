@@ -12,16 +12,26 @@
 
 namespace velloran::office {
 
+// How long one call into the office may block before the office counts as
+// hung: an office of ours is then ended, and the call fails either way.
+struct OfficeCallLimits {
+    std::chrono::milliseconds openOrSave{std::chrono::minutes(3)};
+    std::chrono::milliseconds slideExport{std::chrono::seconds(60)};
+    std::chrono::milliseconds otherCall{std::chrono::seconds(60)}; // a build step, a close, the handshake
+};
+
 struct OfficeSettings {
     QString pipeName;     // the program's office pipe
     QString profileDir;   // private profile of an office the program starts
     QString officeProgram; // the soffice executable
     std::chrono::milliseconds startTimeout{60000};
+    OfficeCallLimits callLimits;
 };
 
 // Per user: a pipe and a profile folder of the program's own.
 OfficeSettings defaultOfficeSettings();
-// Takes effect at the next connection that has to find or start an office.
+// Takes effect at the next connection that has to find or start an office;
+// the call limits at the next call.
 void setOfficeSettings(const OfficeSettings &settings);
 const OfficeSettings &officeSettings();
 
@@ -51,7 +61,6 @@ public:
     OfficeApplicationServer(const OfficeApplicationServer &) = delete;
     OfficeApplicationServer &operator=(const OfficeApplicationServer &) = delete;
 
-    ConnectKind connectKind() const { return connectKind_; }
     void setConnectKind(ConnectKind kind) { connectKind_ = kind; }
 
     // Takes the office listening on the program's pipe; only if there is
@@ -76,7 +85,6 @@ public:
     // Closes the attached presentation without saving; nothing when none.
     void Close();
     void Disconnect();
-    bool isAttached() const { return !presentation_.isNull(); }
     Presentation &presentation() { return presentation_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/office/OfficeModel.h"
 
 #include "platform/core/AppError.h"
+#include "platform/office/OfficeBackground.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
@@ -12,7 +13,6 @@
 #include <com/sun/star/drawing/BitmapMode.hpp>
 #include <com/sun/star/drawing/FillStyle.hpp>
 #include <com/sun/star/drawing/GraphicExportFilter.hpp>
-#include <com/sun/star/drawing/XMasterPageTarget.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -25,10 +25,13 @@
 
 namespace velloran::office {
 
+using detail::backgroundLikeMaster;
+using detail::currentBackground;
 using detail::Failure;
-using detail::fillMessage;
 using detail::isTrue;
+using detail::newBackground;
 using detail::officeCall;
+using detail::pageProperties;
 using detail::properties;
 using detail::property;
 
@@ -46,17 +49,8 @@ constexpr std::array kPictureFormats{
     PictureFormat{"png", "image/png"},
 };
 
-const char kBackgroundProperty[] = "Background";
-const char kBackgroundService[] = "com.sun.star.drawing.Background";
 const char kBitmapTableService[] = "com.sun.star.drawing.BitmapTable";
 const QString kBackgroundPictureName = QStringLiteral("Velloran background %1");
-// What shows when neither the slide nor its master has a background.
-constexpr sal_Int32 kPaperColor = 0xFFFFFF;
-// The fill of a background, copied from the master when a slide takes a
-// background of its own.
-constexpr std::array kBackgroundFillProperties{
-    "FillStyle", "FillColor", "FillTransparence", "FillGradient", "FillHatch", "FillBitmap", "FillBitmapMode",
-};
 constexpr int kPercent = 100;
 
 int triState(bool value)
@@ -82,10 +76,10 @@ void prepareExportTarget(const QString &fileName)
 {
     const QFileInfo target(fileName);
     if (!QFileInfo(target.absolutePath()).isDir())
-        throw AppError(fillMessage(messages::ExportFailed,
-            {fileName, fillMessage(messages::FolderMissing, {QDir::toNativeSeparators(target.absolutePath())})}));
+        throw AppError(formatMessage(messages::ExportFailed,
+            {fileName, formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(target.absolutePath())})}));
     if (target.exists() && !QFile::remove(fileName))
-        throw AppError(fillMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+        throw AppError(formatMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
 }
 
 // One filter exports every slide of a presentation: it takes its source anew
@@ -116,96 +110,6 @@ const css::uno::Reference<css::container::XNameContainer> &bitmapTable(const Obj
     return document.bitmapTable;
 }
 
-css::uno::Reference<css::beans::XPropertySet> pageProperties(const ObjectRef &ref)
-{
-    return css::uno::Reference<css::beans::XPropertySet>(ref.page, css::uno::UNO_QUERY_THROW);
-}
-
-css::uno::Reference<css::beans::XPropertySet> currentBackground(const ObjectRef &ref)
-{
-    css::uno::Reference<css::beans::XPropertySet> background;
-    pageProperties(ref)->getPropertyValue(kBackgroundProperty) >>= background;
-    return background;
-}
-
-css::uno::Reference<css::beans::XPropertySet> newBackground(const ObjectRef &ref)
-{
-    const css::uno::Reference<css::lang::XMultiServiceFactory> factory(ref.document->model, css::uno::UNO_QUERY_THROW);
-    return css::uno::Reference<css::beans::XPropertySet>(factory->createInstance(kBackgroundService), css::uno::UNO_QUERY_THROW);
-}
-
-// A background of the slide's own that looks as the master's does.
-css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectRef &ref)
-{
-    const css::uno::Reference<css::beans::XPropertySet> own = newBackground(ref);
-    const css::uno::Reference<css::beans::XPropertySet> master(
-        css::uno::Reference<css::drawing::XMasterPageTarget>(ref.page, css::uno::UNO_QUERY_THROW)->getMasterPage(),
-        css::uno::UNO_QUERY_THROW);
-    css::uno::Reference<css::beans::XPropertySet> masterBackground;
-    master->getPropertyValue(kBackgroundProperty) >>= masterBackground;
-    css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
-    if (masterBackground.is())
-        masterBackground->getPropertyValue("FillStyle") >>= style;
-    if (style == css::drawing::FillStyle_NONE) {
-        own->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_SOLID));
-        own->setPropertyValue("FillColor", css::uno::Any(kPaperColor));
-        return own;
-    }
-    for (const char *name : kBackgroundFillProperties)
-        own->setPropertyValue(OUString::createFromAscii(name), masterBackground->getPropertyValue(OUString::createFromAscii(name)));
-    return own;
-}
-
-// Whether the document keeps the copy of this slide's background that was
-// set last.
-bool keepsBackgroundOf(const ObjectRef &ref)
-{
-    return ref.document->backgroundPage.get() == ref.page.get();
-}
-
-// Takes a background that the slide shows into keeping.
-void keepBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background)
-{
-    ref.document->backgroundPage = ref.page;
-    ref.document->background = background;
-}
-
-void dropKeptBackground(detail::Document &document)
-{
-    document.backgroundPage.clear();
-    document.background.clear();
-}
-
-// A slide's background to change, and whether the slide shows it already.
-struct SlideBackground {
-    css::uno::Reference<css::beans::XPropertySet> properties;
-    bool shown; // a copy of the slide's own, not one made like its master's
-};
-
-// Impress hands out a copy of a page's background: changes take effect
-// when the copy is set back. The copy kept from the last change is taken
-// out of keeping, so that a change that fails halfway leaves none behind.
-SlideBackground ownBackground(const ObjectRef &ref)
-{
-    const css::uno::Reference<css::beans::XPropertySet> kept = keepsBackgroundOf(ref) ? ref.document->background : nullptr;
-    dropKeptBackground(*ref.document);
-    if (kept.is())
-        return {kept, true};
-    const css::uno::Reference<css::beans::XPropertySet> current = currentBackground(ref);
-    return current.is() ? SlideBackground{current, true} : SlideBackground{backgroundLikeMaster(ref), false};
-}
-
-// A background without fill leaves the slide showing its master's; the
-// copy is then no longer the slide's own.
-void setBackground(const ObjectRef &ref, const css::uno::Reference<css::beans::XPropertySet> &background, bool filled = true)
-{
-    if (keepsBackgroundOf(ref))
-        dropKeptBackground(*ref.document);
-    pageProperties(ref)->setPropertyValue(kBackgroundProperty, css::uno::Any(background));
-    if (filled)
-        keepBackground(ref, background);
-}
-
 // What a change made of a slide's background.
 enum class BackgroundChange {
     Unchanged, // every property already had the value asked for
@@ -221,12 +125,13 @@ template <typename Change>
 void changeBackground(const char *operation, const ObjectRef &ref, Change &&change)
 {
     officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
-        const SlideBackground background = ownBackground(ref);
+        detail::BackgroundCopy &copy = ref.document->backgroundCopy;
+        const detail::BackgroundCopy::Editable background = copy.take(ref);
         const BackgroundChange result = change(background.properties);
         if (result == BackgroundChange::Unchanged && background.shown)
-            keepBackground(ref, background.properties);
+            copy.keep(ref, background.properties);
         else
-            setBackground(ref, background.properties, result != BackgroundChange::Emptied);
+            copy.set(ref, background.properties, result != BackgroundChange::Emptied);
     });
 }
 
@@ -276,10 +181,10 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
 {
     const char *mediaType = mediaTypeFor(filterName);
     if (!mediaType)
-        throw AppError(fillMessage(messages::ExportFailed, {fileName, fillMessage(messages::PictureFormatUnsupported, {filterName})}));
+        throw AppError(formatMessage(messages::ExportFailed, {fileName, formatMessage(messages::PictureFormatUnsupported, {filterName})}));
     if (scaleWidth <= 0 || scaleHeight <= 0)
-        throw AppError(fillMessage(messages::ExportFailed,
-            {fileName, fillMessage(messages::PictureSizeInvalid, {QString::number(scaleWidth), QString::number(scaleHeight)})}));
+        throw AppError(formatMessage(messages::ExportFailed,
+            {fileName, formatMessage(messages::PictureSizeInvalid, {QString::number(scaleWidth), QString::number(scaleHeight)})}));
     prepareExportTarget(fileName);
     officeCall("Slide.Export", Failure{messages::ExportFailed, {fileName}}, [&] {
         const css::uno::Reference<css::drawing::XGraphicExportFilter> &filter = exportFilter(*ref_);
@@ -295,7 +200,7 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
             property("FilterData", css::uno::Any(filterData)),
         }));
         if (!written || !QFileInfo(fileName).isFile())
-            throw AppError(fillMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+            throw AppError(formatMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
     });
 }
 
@@ -310,14 +215,15 @@ void Slide::put_FollowMasterBackground(int value)
         const bool follows = !currentBackground(*ref_).is();
         if (isTrue(value) == follows)
             return;
+        detail::BackgroundCopy &copy = ref_->document->backgroundCopy;
         if (follows) {
-            setBackground(*ref_, backgroundLikeMaster(*ref_));
+            copy.set(*ref_, backgroundLikeMaster(*ref_));
             return;
         }
         // A page without a fill of its own shows its master's background.
         const css::uno::Reference<css::beans::XPropertySet> none = newBackground(*ref_);
         none->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_NONE));
-        setBackground(*ref_, none, false);
+        copy.set(*ref_, none, false);
     });
 }
 
@@ -374,21 +280,10 @@ Shape Shapes::Item(const QString &name)
         return css::uno::Reference<css::drawing::XShape>();
     });
     if (!found.is())
-        throw AppError(fillMessage(messages::ShapeNotFound, {name}));
+        throw AppError(formatMessage(messages::ShapeNotFound, {name}));
     auto ref = detail::relatedRef(*ref_, found);
     ref->name = name;
     return Shape(std::move(ref));
-}
-
-Shape Shapes::Item(int index)
-{
-    const int count = get_Count();
-    if (index < 1 || index > count)
-        throw AppError(fillMessage(messages::ShapesFailed,
-            {fillMessage(messages::IndexOutOfRange, {QString::number(index), QString::number(count)})}));
-    return officeCall("Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
-        return Shape(detail::relatedRef(*ref_, css::uno::Reference<css::uno::XInterface>(ref_->page->getByIndex(index - 1), css::uno::UNO_QUERY_THROW)));
-    });
 }
 
 Shape::Shape(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
@@ -454,8 +349,8 @@ ColorFormat FillFormat::get_BackColor()
 void FillFormat::put_Transparency(float transparency)
 {
     if (!(transparency >= 0.0F && transparency <= 1.0F))
-        throw AppError(fillMessage(messages::BackgroundFailed,
-            {fillMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
+        throw AppError(formatMessage(messages::BackgroundFailed,
+            {formatMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
     changeBackground("FillFormat.Transparency", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
         return setBackgroundValue(background, "FillTransparence", static_cast<sal_Int16>(qRound(transparency * kPercent)));
     });
@@ -464,7 +359,7 @@ void FillFormat::put_Transparency(float transparency)
 void FillFormat::UserPicture(const QString &pictureFile)
 {
     if (!QFileInfo(pictureFile).isFile())
-        throw AppError(fillMessage(messages::PictureFailed, {pictureFile, messages::FileMissing}));
+        throw AppError(formatMessage(messages::PictureFailed, {pictureFile, messages::FileMissing}));
     officeCall("FillFormat.UserPicture", Failure{messages::PictureFailed, {pictureFile}}, [&] {
         // The provider reads the whole file into the office: the picture is
         // embedded, and the file may go as soon as this returns.
@@ -473,13 +368,14 @@ void FillFormat::UserPicture(const QString &pictureFile)
                 properties({property("URL", css::uno::Any(detail::fileUrl(pictureFile)))})),
             css::uno::UNO_QUERY);
         if (!picture.is())
-            throw AppError(fillMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
+            throw AppError(formatMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
         const OUString name = embedPicture(*ref_, picture);
-        const css::uno::Reference<css::beans::XPropertySet> background = ownBackground(*ref_).properties;
+        detail::BackgroundCopy &copy = ref_->document->backgroundCopy;
+        const css::uno::Reference<css::beans::XPropertySet> background = copy.take(*ref_).properties;
         background->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_BITMAP));
         background->setPropertyValue("FillBitmapName", css::uno::Any(name));
         background->setPropertyValue("FillBitmapMode", css::uno::Any(css::drawing::BitmapMode_STRETCH));
-        setBackground(*ref_, background);
+        copy.set(*ref_, background);
     });
 }
 

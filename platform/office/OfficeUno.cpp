@@ -17,8 +17,6 @@ namespace velloran::office {
 
 namespace {
 
-const QString kPlaceholder = QStringLiteral("%s");
-
 // The office appends the source location of a failure (" at ./sfx2/…:123"),
 // which means nothing to the user.
 const QRegularExpression kSourceLocation(QStringLiteral(R"(\s+at \./\S+:\d+)"));
@@ -62,7 +60,7 @@ std::optional<QString> describeIoError(const QString &officeText)
         if (known.errorClass == errorClass)
             return known.description;
     }
-    return detail::fillMessage(messages::IoFailed, {QStringLiteral("0x") + code});
+    return formatMessage(messages::IoFailed, {QStringLiteral("0x") + code});
 }
 
 QString describeCaughtException()
@@ -130,23 +128,14 @@ css::uno::Sequence<css::beans::PropertyValue> properties(std::initializer_list<c
     return css::uno::Sequence<css::beans::PropertyValue>(values.begin(), static_cast<sal_Int32>(values.size()));
 }
 
-QString fillMessage(const QString &messageTemplate, const QStringList &args)
-{
-    QString result;
-    qsizetype from = 0;
-    for (const QString &arg : args) {
-        const qsizetype at = messageTemplate.indexOf(kPlaceholder, from);
-        if (at < 0)
-            break;
-        result += messageTemplate.mid(from, at - from) + arg;
-        from = at + kPlaceholder.size();
-    }
-    return result + messageTemplate.mid(from);
-}
-
 void raiseCaughtOfficeError(const Failure &failure)
 {
-    throw AppError(fillMessage(failure.messageTemplate, failure.names + QStringList{describeCaughtException()}));
+    throw AppError(formatMessage(failure.messageTemplate, failure.names + QStringList{describeCaughtException()}));
+}
+
+void raiseExpiredCallError(const Failure &failure, const CallWatch &watch)
+{
+    throw AppError(formatMessage(failure.messageTemplate, failure.names + QStringList{watch.description()}));
 }
 
 void runBeforeOfficeCallHook(const char *operation)

@@ -4,7 +4,9 @@
 // model's handles, the one way every call into the office is made, and the
 // connection those calls run over. Users of OfficeModel.h never see this.
 
+#include "platform/office/OfficeBackground.h"
 #include "platform/office/OfficeModel.h"
+#include "platform/office/OfficeWatchdog.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -58,11 +60,7 @@ struct Document {
     };
     std::vector<NamedShape> namedShapes;
 
-    // The background this layer last gave one of its slides, while that
-    // slide has a fill of its own: the slide's next change edits this copy
-    // instead of fetching a new one from the office.
-    css::uno::Reference<css::drawing::XDrawPage> backgroundPage;
-    css::uno::Reference<css::beans::XPropertySet> background;
+    BackgroundCopy backgroundCopy;
 };
 
 enum class ColorRole { Fore, Back };
@@ -98,10 +96,6 @@ OUString fileUrl(const QString &fileName);
 css::beans::PropertyValue property(const char *name, const css::uno::Any &value);
 css::uno::Sequence<css::beans::PropertyValue> properties(std::initializer_list<css::beans::PropertyValue> values);
 
-// Puts each of args, in order, in the place of the successive "%s" of the
-// template; text inside args is never taken for a placeholder.
-QString fillMessage(const QString &messageTemplate, const QStringList &args);
-
 // A failure's message: template and the names for all but its last "%s",
 // which receives the office's own description of what went wrong.
 struct Failure {
@@ -117,15 +111,23 @@ void runBeforeOfficeCallHook(const char *operation);
 // office, which then is gone.
 bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object);
 
-// Makes one call into the office: the test hook first, then the call; any
-// UNO exception leaves as AppError built from failure.
+// Bounds one call of the operation on the connected office: past its limit
+// an office of ours is ended, one found running is only cut off.
+CallWatch watchOfficeCall(const char *operation);
+[[noreturn]] void raiseExpiredCallError(const Failure &failure, const CallWatch &watch);
+
+// Makes one call into the office: the test hook first, then the call within
+// its limit; any UNO exception leaves as AppError built from failure.
 template <typename Call>
 auto officeCall(const char *operation, const Failure &failure, Call &&call) -> decltype(call())
 {
     runBeforeOfficeCallHook(operation);
+    const CallWatch watch = watchOfficeCall(operation);
     try {
         return call();
     } catch (const css::uno::Exception &) {
+        if (watch.expired())
+            raiseExpiredCallError(failure, watch);
         raiseCaughtOfficeError(failure);
     }
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
@@ -26,6 +27,20 @@ protected:
             shutdownOffice();
             setOfficeSettings(suiteSettings());
         }
+    }
+
+    // A new office, not the one that failed, and the deck the failed one
+    // held open opens again.
+    static void expectTheNextConnectStartsANewOffice(qint64 failed)
+    {
+        OfficeApplicationServer again;
+        again.Connect();
+        const std::optional<qint64> next = startedOfficeProcessId();
+        ASSERT_TRUE(next);
+        EXPECT_NE(*next, failed);
+        Presentation reopened = again.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+        EXPECT_EQ(reopened.get_Slides().get_Count(), 3);
+        reopened.Close();
     }
 
     // Ends the suite's office so that the next Connect looks for an office
@@ -117,15 +132,7 @@ TEST_P(KilledOfficeTest, CallFailsClearlyAndTheNextConnectStartsANewOffice)
     }
     setBeforeOfficeCallHook({});
 
-    OfficeApplicationServer again;
-    again.Connect();
-    const std::optional<qint64> next = startedOfficeProcessId();
-    ASSERT_TRUE(next);
-    EXPECT_NE(*next, *pid);
-    // The deck the dead office held open opens again.
-    Presentation reopened = again.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
-    EXPECT_EQ(reopened.get_Slides().get_Count(), 3);
-    reopened.Close();
+    expectTheNextConnectStartsANewOffice(*pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachKindOfCall, KilledOfficeTest,
@@ -165,11 +172,14 @@ TEST_P(OfficeEndsWithTheProgramTest, NoOfficeIsLeftBehind)
     }
     const qint64 pid = child.readLine().trimmed().toLongLong();
     ASSERT_GT(pid, 0) << child.readAllStandardError().toStdString();
-    EXPECT_TRUE(processAlive(pid));
 
+    // A child that exits by itself may take its office along before a look
+    // here; only the waiting one is sure to hold it now.
     const bool killed = QLatin1String(GetParam()) == QLatin1String(kChildWait);
-    if (killed)
+    if (killed) {
+        EXPECT_TRUE(processAlive(pid));
         child.kill();
+    }
     ASSERT_TRUE(child.waitForFinished(kChildWaitMs));
     // Both front ends end through their Qt application. Without one, the
     // office's bridge threads may still run while the C++ runtime tears down
@@ -211,6 +221,117 @@ TEST_F(OfficeConnectionTest, OfficeFoundRunningIsUsedAndLeftAlone)
     owner.closeWriteChannel();
     ASSERT_TRUE(owner.waitForFinished(kChildWaitMs));
     EXPECT_TRUE(waitUntilProcessEnded(ownersOffice));
+}
+
+// An office that stops answering: the call fails once its limit has passed.
+// An office of ours is ended and the next connection starts another; one
+// found running is only cut off and keeps running.
+class HungOfficeTest : public OfficeConnectionTest {
+protected:
+    static constexpr std::chrono::milliseconds kLimit{2000};
+    static constexpr char kLimitSeconds[] = "2";
+
+    static OfficeSettings withShortLimits(OfficeSettings settings)
+    {
+        settings.callLimits = {kLimit, kLimit, kLimit};
+        return settings;
+    }
+
+    // Starts an office the way another program of ours would: not this one's.
+    qint64 startOthersOffice()
+    {
+        owner_.start(testProgram(), childArguments(otherSettings(), kChildWait));
+        EXPECT_TRUE(owner_.waitForStarted());
+        while (!owner_.canReadLine() && owner_.waitForReadyRead(kChildWaitMs)) {
+        }
+        return owner_.readLine().trimmed().toLongLong();
+    }
+
+    void TearDown() override
+    {
+        if (othersOffice_ > 0)
+            ::kill(static_cast<pid_t>(othersOffice_), SIGCONT);
+        if (owner_.state() != QProcess::NotRunning) {
+            owner_.closeWriteChannel();
+            EXPECT_TRUE(owner_.waitForFinished(kChildWaitMs));
+        }
+        OfficeConnectionTest::TearDown();
+        setOfficeSettings(suiteSettings());
+    }
+
+    // Stops the office just before the operation's call reaches it.
+    static void stopOfficeBefore(const char *stopAt, qint64 office)
+    {
+        setBeforeOfficeCallHook([stopAt, office](const char *operation) {
+            if (QLatin1String(operation) == QLatin1String(stopAt))
+                ::kill(static_cast<pid_t>(office), SIGSTOP);
+        });
+    }
+
+    static QString hungMessage(const QString &messageTemplate)
+    {
+        return formatMessage(messageTemplate, {QString::fromLatin1(kLimitSeconds)});
+    }
+
+    QProcess owner_;
+    qint64 othersOffice_ = 0;
+};
+
+TEST_F(HungOfficeTest, OurOfficeIsEndedAndTheNextConnectStartsAnother)
+{
+    setOfficeSettings(withShortLimits(suiteSettings()));
+    QTemporaryDir folder;
+    OfficeApplicationServer server;
+    server.Connect();
+    const std::optional<qint64> pid = startedOfficeProcessId();
+    ASSERT_TRUE(pid);
+    Presentation deck = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+    const QString image = folder.filePath(QStringLiteral("1.jpg"));
+
+    stopOfficeBefore("Slide.Export", *pid);
+    try {
+        deck.get_Slides().Item(1).Export(image, QStringLiteral(".jpg"), 80, 60);
+        ADD_FAILURE() << "a stopped office answered";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(hungMessage(messages::OfficeHungEnded))) << error.what();
+        EXPECT_TRUE(error.message().contains(image)) << error.what();
+    }
+    setBeforeOfficeCallHook({});
+    EXPECT_TRUE(waitUntilProcessEnded(*pid));
+
+    expectTheNextConnectStartsANewOffice(*pid);
+}
+
+TEST_F(HungOfficeTest, AnOfficeFoundRunningIsCutOffAndLeftRunning)
+{
+    othersOffice_ = startOthersOffice();
+    ASSERT_GT(othersOffice_, 0);
+    reconnectWith(withShortLimits(otherSettings()));
+    OfficeApplicationServer server;
+    server.Connect();
+    ASSERT_FALSE(startedOfficeProcessId());
+    Presentation deck = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
+
+    stopOfficeBefore("Presentation.Close", othersOffice_);
+    try {
+        deck.Close();
+        ADD_FAILURE() << "a stopped office answered";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(hungMessage(messages::OfficeHungLeft))) << error.what();
+    }
+    setBeforeOfficeCallHook({});
+    EXPECT_TRUE(processAlive(othersOffice_));
+
+    // Still stopped, it holds a new connection's handshake no longer than a call.
+    OfficeApplicationServer again;
+    try {
+        again.Connect();
+        ADD_FAILURE() << "connected to a stopped office";
+    } catch (const AppError &error) {
+        EXPECT_TRUE(error.message().contains(hungMessage(messages::OfficeHungLeft))) << error.what();
+    }
+    EXPECT_TRUE(processAlive(othersOffice_));
+    EXPECT_FALSE(startedOfficeProcessId());
 }
 
 struct BrokenOfficeCase {

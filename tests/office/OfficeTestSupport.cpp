@@ -9,10 +9,8 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <cstdio>
 #include <string_view>
@@ -25,11 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr char kChildFlag[] = "--office-child";
-constexpr auto kProcessEndWait = 20s;
-constexpr unsigned long kProcessPollMs = 20;
 constexpr int kJpegTolerance = 40;
-// Where the office keeps the sockets of its pipes.
-constexpr char kPipeFolder[] = "/tmp";
 
 QTemporaryDir &suiteFolder()
 {
@@ -83,10 +77,7 @@ void OfficeEnvironment::TearDown()
     setBeforeOfficeCallHook({});
     shutdownOffice();
     // The offices the tests killed could not remove their pipes.
-    const QDir pipes(QString::fromLatin1(kPipeFolder));
-    const QString pattern = QStringLiteral("OSL_PIPE_%1_%2*").arg(::getuid()).arg(pipeBase());
-    for (const QString &pipe : pipes.entryList({pattern}, QDir::System))
-        QFile::remove(pipes.filePath(pipe));
+    velloran::test::removeLeftPipeFiles(pipeBase());
 }
 
 const OfficeSettings &suiteSettings()
@@ -148,47 +139,6 @@ QStringList childArguments(const OfficeSettings &settings, const char *mode)
 QString testProgram()
 {
     return QCoreApplication::applicationFilePath();
-}
-
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    if (afterName < 0 || afterName + 2 >= line.size())
-        return false;
-    const char state = line.at(afterName + 2);
-    return state != 'Z' && state != 'X';
-}
-
-bool waitUntilProcessEnded(qint64 pid)
-{
-    const QDeadlineTimer deadline(kProcessEndWait);
-    while (processAlive(pid)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(kProcessPollMs);
-    }
-    return true;
-}
-
-std::vector<qint64> officesOnPipe(const QString &pipeName)
-{
-    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
-    std::vector<qint64> pids;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker) && processAlive(pid))
-            pids.push_back(pid);
-    }
-    return pids;
 }
 
 UnoDocument::UnoDocument(const QString &fileName)

@@ -6,6 +6,7 @@
 
 #include "platform/office/OfficeServer.h"
 #include "platform/office/OfficeUno.h"
+#include "tests/support/Processes.h"
 
 #include <QColor>
 #include <QImage>
@@ -49,12 +50,9 @@ inline constexpr char kChildWait[] = "wait";
 QStringList childArguments(const OfficeSettings &settings, const char *mode);
 QString testProgram();
 
-// Whether a process of this id is alive (a zombie counts as ended).
-bool processAlive(qint64 pid);
-// Waits, within a bound, until the process has ended.
-bool waitUntilProcessEnded(qint64 pid);
-// The processes whose command line accepts connections on the pipe.
-std::vector<qint64> officesOnPipe(const QString &pipeName);
+using velloran::test::officesOnPipe;
+using velloran::test::processAlive;
+using velloran::test::waitUntilProcessEnded;
 
 // A document loaded straight through UNO, beside the layer, closed on scope exit.
 class UnoDocument {

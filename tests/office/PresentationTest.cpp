@@ -199,7 +199,7 @@ TEST_P(UnopenableDeckTest, OpenFailsAtOnceNamingTheFile)
         openDeck(server, fileName);
         ADD_FAILURE() << "opened " << fileName.toStdString();
     } catch (const AppError &error) {
-        EXPECT_TRUE(error.message().startsWith(detail::fillMessage(messages::OpenFailed, {fileName, QString()}))) << error.what();
+        EXPECT_TRUE(error.message().startsWith(formatMessage(messages::OpenFailed, {fileName, QString()}))) << error.what();
         if (GetParam().description) {
             EXPECT_TRUE(error.message().endsWith(*GetParam().description)) << error.what();
         }

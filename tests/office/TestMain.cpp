@@ -1,4 +1,6 @@
 #include "OfficeTestSupport.h"
+#include "tests/support/PrivateTempFolder.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QCoreApplication>
 
@@ -6,10 +8,11 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> childResult = velloran::office::test::runChildModeIfAsked(argc, argv))
         return *childResult;
+    const velloran::test::PrivateTempFolder temporaryFiles;
     // One office for the whole suite; the application decodes the slide images.
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // GoogleTest owns the environments it is given.
     ::testing::AddGlobalTestEnvironment(new velloran::office::test::OfficeEnvironment);
-    return RUN_ALL_TESTS();
+    return velloran::test::suiteExitCode(RUN_ALL_TESTS());
 }

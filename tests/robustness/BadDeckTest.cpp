@@ -4,6 +4,7 @@
 // either way nothing is left behind and the deck is as it was.
 
 #include "tests/robustness/RobustnessSupport.h"
+#include "tests/support/ProgramHome.h"
 
 #include "convert/PowerPointDriver.h"
 #include "platform/office/OfficeMessages.h"
@@ -249,7 +250,9 @@ struct CliRun {
 
 CliRun runCli(const QStringList &arguments)
 {
+    const ProgramHome home;
     QProcess process;
+    process.setProcessEnvironment(home.environment());
     process.start(kCli, arguments);
     EXPECT_TRUE(process.waitForStarted());
     EXPECT_TRUE(process.waitForFinished(kCliWaitMs));

@@ -10,6 +10,8 @@
 #include "platform/office/OfficeServer.h"
 #include "settings/ControlState.h"
 #include "tests/shell/ModalCatcher.h"
+#include "tests/support/HeldOpens.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
 
 #include <QFile>
@@ -20,63 +22,21 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 namespace velloran::test {
 namespace {
 
 constexpr int kSlides = 5;
 const QString kStagingPrefix = QStringLiteral(".velloran-");
-
-// Kills the office as soon as it creates a file in the folder: while it is
-// writing the file it was asked to save.
-class KillOfficeOnFirstFile {
-public:
-    KillOfficeOnFirstFile(const QString &folder, qint64 pid)
-        : watch_(::inotify_init1(IN_CLOEXEC)), stop_(::eventfd(0, EFD_CLOEXEC))
-    {
-        // Watching starts before the office is asked to write, so that no
-        // file can come first.
-        if (watch_ < 0 || stop_ < 0 || ::inotify_add_watch(watch_, QFile::encodeName(folder).constData(), IN_CREATE) < 0) {
-            ADD_FAILURE() << "cannot watch " << folder.toStdString();
-            return;
-        }
-        killer_ = std::thread([this, pid] {
-            pollfd waits[] = {{watch_, POLLIN, 0}, {stop_, POLLIN, 0}};
-            if (::poll(waits, 2, -1) > 0 && (waits[0].revents & POLLIN))
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-        });
-    }
-    ~KillOfficeOnFirstFile()
-    {
-        if (killer_.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
-            killer_.join();
-        }
-        for (const int fd : {watch_, stop_}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    KillOfficeOnFirstFile(const KillOfficeOnFirstFile &) = delete;
-    KillOfficeOnFirstFile &operator=(const KillOfficeOnFirstFile &) = delete;
-
-private:
-    int watch_;
-    int stop_;
-    std::thread killer_;
-};
 
 struct DeathCase {
     const char *label;
@@ -101,6 +61,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(in_.isValid() && out_.isValid());
+        if (GetParam().whileWriting && !HeldOpens::possible()) {
+            VELLORAN_SKIP_OR_FAIL("cannot hold the office's writes here (fanotify: " << std::strerror(errno) << ")");
+        }
         source_ = copyDeck(kSlides, in_.filePath(QStringLiteral("季度 deck.ppt")));
         output_ = out_.filePath(QStringLiteral("pictures.ppt"));
         // The office is up before the job, so that the hook knows whom to kill.
@@ -125,7 +88,13 @@ protected:
         }
         const QStringList staging = folderEntries(out_.path()).filter(kStagingPrefix);
         ASSERT_EQ(staging.size(), 1);
-        watcher_ = std::make_unique<KillOfficeOnFirstFile>(out_.filePath(staging.front()), killed_);
+        // The office is held at its first open of the file it writes, and
+        // dies there: the write can never win the race.
+        watcher_ = std::make_unique<HeldOpens>([office = killed_](qint64 opener, const QString &, HeldOpens &) {
+            if (opener == office)
+                ::kill(static_cast<pid_t>(office), SIGKILL);
+        });
+        ASSERT_TRUE(watcher_->mark(out_.filePath(staging.front()))) << std::strerror(errno);
     }
 
     // What a failed job must leave: the deck as it was and nothing beside it,
@@ -159,7 +128,7 @@ protected:
     QString output_;
     qint64 killed_ = 0;
     int calls_ = 0;
-    std::unique_ptr<KillOfficeOnFirstFile> watcher_;
+    std::unique_ptr<HeldOpens> watcher_;
 };
 
 TEST_P(DeadOfficeTest, JobEndsClearlyAndTheNextStartsANewOffice)

@@ -7,6 +7,7 @@
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeServer.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -93,8 +94,9 @@ protected:
     {
         ASSERT_TRUE(outside_.isValid());
         disk_ = std::make_unique<TmpfsMount>(outside_.path(), kDiskSize);
-        if (!disk_->error().isEmpty())
-            GTEST_SKIP() << "cannot mount a small file system here (" << disk_->error().toStdString() << ")";
+        if (!disk_->error().isEmpty()) {
+            VELLORAN_SKIP_OR_FAIL("cannot mount a small file system here (" << disk_->error().toStdString() << ")");
+        }
         output_ = outside_.filePath(QStringLiteral("图片 deck.ppt"));
     }
     void TearDown() override { disk_.reset(); }
@@ -152,8 +154,9 @@ TEST(FullDisk, FailedSaveKeepsTheFileItWouldHaveReplaced)
 {
     QTemporaryDir outside;
     TmpfsMount disk(outside.path(), kDiskSize);
-    if (!disk.error().isEmpty())
-        GTEST_SKIP() << "cannot mount a small file system here (" << disk.error().toStdString() << ")";
+    if (!disk.error().isEmpty()) {
+        VELLORAN_SKIP_OR_FAIL("cannot mount a small file system here (" << disk.error().toStdString() << ")");
+    }
     const QString output = outside.filePath(QStringLiteral("kept.ppt"));
     writeFile(output, kKeptContent.toUtf8());
     ASSERT_TRUE(disk.fillLeaving(kFreeOnFullDisk));

@@ -16,12 +16,10 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kProcessEndWait = 20s;
-constexpr unsigned long kProcessPollMs = 20;
 constexpr char kFillerName[] = "filler";
 constexpr qint64 kFillChunk = 64 * 1024;
 constexpr int kPasswordDeckSlides = 3;
@@ -154,47 +150,6 @@ void killOffice()
     ASSERT_TRUE(pid);
     ::kill(static_cast<pid_t>(*pid), SIGKILL);
     ASSERT_TRUE(waitUntilProcessEnded(*pid));
-}
-
-std::vector<qint64> officesOnPipe(const QString &pipeName)
-{
-    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
-    std::vector<qint64> pids;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker) && processAlive(pid))
-            pids.push_back(pid);
-    }
-    return pids;
-}
-
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    if (afterName < 0 || afterName + 2 >= line.size())
-        return false;
-    const char state = line.at(afterName + 2);
-    return state != 'Z' && state != 'X';
-}
-
-bool waitUntilProcessEnded(qint64 pid)
-{
-    const QDeadlineTimer deadline(kProcessEndWait);
-    while (processAlive(pid)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(kProcessPollMs);
-    }
-    return true;
 }
 
 int openDocumentCount()

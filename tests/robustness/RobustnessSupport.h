@@ -5,6 +5,8 @@
 // processes), damaged decks, and small file systems mounted where only this
 // test program sees them.
 
+#include "tests/support/Processes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -60,11 +62,6 @@ void expectNothingLeftBehind(const QString &outputName);
 // Kills the office the program started, and waits until it is gone.
 void killOffice();
 
-// The processes serving an office on the pipe.
-std::vector<qint64> officesOnPipe(const QString &pipeName);
-bool processAlive(qint64 pid);
-// Waits, within a bound, until the process has ended.
-bool waitUntilProcessEnded(qint64 pid);
 
 // The documents the office behind the program's connection holds open.
 int openDocumentCount();

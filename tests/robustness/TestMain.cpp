@@ -4,6 +4,8 @@
 #include "app/Application.h"
 #include "platform/office/OfficeServer.h"
 #include "tests/robustness/RobustnessSupport.h"
+#include "tests/support/PrivateTempFolder.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
 
+    const velloran::test::PrivateTempFolder temporaryFiles;
     const QTemporaryDir profile;
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-robustness-%1").arg(QCoreApplication::applicationPid());
@@ -29,7 +32,9 @@ int main(int argc, char *argv[])
     velloran::office::setOfficeSettings(settings);
     velloran::office::bootstrapOfficeRuntime();
 
-    const int result = RUN_ALL_TESTS();
+    const int result = velloran::test::suiteExitCode(RUN_ALL_TESTS());
     velloran::office::shutdownOffice();
+    // The offices the tests killed could not remove their pipes.
+    velloran::test::removeLeftPipeFiles(settings.pipeName);
     return result;
 }

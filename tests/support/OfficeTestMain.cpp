@@ -3,6 +3,8 @@
 // ended when the tests end.
 
 #include "platform/office/OfficeServer.h"
+#include "tests/support/PrivateTempFolder.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
 
+    const velloran::test::PrivateTempFolder temporaryFiles;
     const QTemporaryDir profile;
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-test-%1").arg(QCoreApplication::applicationPid());
@@ -21,7 +24,7 @@ int main(int argc, char *argv[])
     velloran::office::setOfficeSettings(settings);
     velloran::office::bootstrapOfficeRuntime();
 
-    const int result = RUN_ALL_TESTS();
+    const int result = velloran::test::suiteExitCode(RUN_ALL_TESTS());
     velloran::office::shutdownOffice();
     return result;
 }

@@ -1,0 +1,116 @@
+#include "tests/support/Processes.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <chrono>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace velloran::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kProcessEndWait = 20s;
+constexpr auto kSignalWait = 20s;
+constexpr unsigned long kSignalPollMs = 1;
+// Where the office keeps the sockets of its pipes.
+constexpr char kPipeFolder[] = "/tmp";
+constexpr int kHexBase = 16;
+
+// A field of /proc/PID/status that holds a signal mask, as a number.
+quint64 statusMask(qint64 pid, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray prefix = field + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().toULongLong(nullptr, kHexBase);
+    }
+    return 0;
+}
+
+quint64 signalBit(int signalNumber)
+{
+    return quint64{1} << (signalNumber - 1);
+}
+
+} // namespace
+
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    if (afterName < 0 || afterName + 2 >= line.size())
+        return false;
+    const char state = line.at(afterName + 2);
+    return state != 'Z' && state != 'X';
+}
+
+bool waitUntilProcessEnded(qint64 pid)
+{
+    // A process descriptor becomes readable when the process ends.
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (process < 0)
+        return !processAlive(pid);
+    pollfd end{process, POLLIN, 0};
+    const int waited = ::poll(&end, 1, static_cast<int>(std::chrono::milliseconds(kProcessEndWait).count()));
+    ::close(process);
+    // A zombie has ended too: its parent just has not collected it yet.
+    return waited > 0 || !processAlive(pid);
+}
+
+bool catchesSignal(qint64 pid, int signalNumber)
+{
+    return (statusMask(pid, "SigCgt") & signalBit(signalNumber)) != 0;
+}
+
+bool waitUntilSignalTaken(qint64 pid, int signalNumber)
+{
+    // The kernel offers no event for this; the look is cheap and the wait
+    // short, as a pending signal is taken at the process's next step.
+    const QDeadlineTimer deadline(kSignalWait);
+    while (((statusMask(pid, "SigPnd") | statusMask(pid, "ShdPnd")) & signalBit(signalNumber)) != 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kSignalPollMs);
+    }
+    return true;
+}
+
+std::vector<qint64> officesOnPipe(const QString &pipeName)
+{
+    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
+    std::vector<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker) && processAlive(pid))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+void removeLeftPipeFiles(const QString &pipeName)
+{
+    const QDir pipes(QString::fromLatin1(kPipeFolder));
+    const QString pattern = QStringLiteral("OSL_PIPE_%1_%2*").arg(::getuid()).arg(pipeName);
+    for (const QString &pipe : pipes.entryList({pattern}, QDir::System))
+        QFile::remove(pipes.filePath(pipe));
+}
+
+} // namespace velloran::test

@@ -1,0 +1,27 @@
+#pragma once
+
+// Looking at other processes from a test: whether one still runs, waiting
+// for its end or for a signal to reach it, the offices serving a pipe and
+// the pipe files killed offices leave behind.
+
+#include <QString>
+
+#include <vector>
+
+namespace velloran::test {
+
+bool processAlive(qint64 pid);
+// Waits, within a bound, until the process has ended.
+bool waitUntilProcessEnded(qint64 pid);
+// Whether the process has a handler of its own for the signal.
+bool catchesSignal(qint64 pid, int signalNumber);
+// Waits, within a bound, until no signal of that number is pending for the
+// process: its handler has been called.
+bool waitUntilSignalTaken(qint64 pid, int signalNumber);
+
+// The processes serving an office on the pipe.
+std::vector<qint64> officesOnPipe(const QString &pipeName);
+// The socket files of the pipe that offices killed by a test could not remove.
+void removeLeftPipeFiles(const QString &pipeName);
+
+} // namespace velloran::test

@@ -1,0 +1,63 @@
+#include "tests/support/ProgramHome.h"
+
+#include <QDir>
+
+namespace velloran::test {
+
+namespace {
+
+struct HomeFolder {
+    const char *variable;
+    const char *name;
+};
+
+constexpr char kCache[] = "cache";
+constexpr char kConfig[] = "config";
+constexpr char kTemp[] = "tmp";
+
+constexpr HomeFolder kHomeFolders[] = {
+    {"HOME", "home"},
+    {"XDG_CACHE_HOME", kCache},
+    {"XDG_CONFIG_HOME", kConfig},
+    {"XDG_DATA_HOME", "data"},
+    {"XDG_STATE_HOME", "state"},
+    {"TMPDIR", kTemp},
+};
+
+} // namespace
+
+ProgramHome::ProgramHome()
+{
+    for (const HomeFolder &home : kHomeFolders)
+        QDir().mkpath(folder(home.name));
+}
+
+QProcessEnvironment ProgramHome::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const HomeFolder &home : kHomeFolders)
+        environment.insert(QString::fromLatin1(home.variable), folder(home.name));
+    return environment;
+}
+
+QString ProgramHome::cacheFolder() const
+{
+    return folder(kCache);
+}
+
+QString ProgramHome::configFolder() const
+{
+    return folder(kConfig);
+}
+
+QString ProgramHome::tempFolder() const
+{
+    return folder(kTemp);
+}
+
+QString ProgramHome::folder(const char *name) const
+{
+    return root_.filePath(QString::fromLatin1(name));
+}
+
+} // namespace velloran::test
