@@ -5,7 +5,6 @@
 #include "platform/core/AppError.h"
 #include "util/Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace velloran {
@@ -24,23 +23,6 @@ const QString kPlaceholderSubtitle = QStringLiteral("Rectangle 3");
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr float kOpaque = 0.0F;
 
-void releaseCurrentSlide()
-{
-    CurrentSlide.reset();
-}
-
-// The current slide is released when the program ends, while the office
-// runtime still exists: the application's clean-up runs its routines in the
-// reverse order of their adding, so this one runs before the office's own.
-void releaseCurrentSlideAtExit()
-{
-    static const bool added = [] {
-        qAddPostRoutine(releaseCurrentSlide);
-        return true;
-    }();
-    Q_UNUSED(added);
-}
-
 } // namespace
 
 std::optional<office::Slide> CurrentSlide;
@@ -57,7 +39,6 @@ QString SlideImageName(int n)
 
 TmyPowerPoint::TmyPowerPoint()
 {
-    releaseCurrentSlideAtExit();
     MarkJobPhase(JobPhase::Connect);
     setConnectKind(office::ConnectKind::ckRunningOrNew);
     Connect();
@@ -73,6 +54,10 @@ TmyPowerPoint::~TmyPowerPoint()
         PresentationConnection.Close();
     } catch (const AppError &) {
     }
+    // The current slide is one of the presentation this driver made, closed
+    // just now: no handle on it outlives its document.
+    if (CreatedPresentation)
+        CurrentSlide.reset();
     PresentationConnection.Disconnect();
     Disconnect();
 }

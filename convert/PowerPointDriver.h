@@ -15,7 +15,8 @@ namespace velloran {
 // Most slides that ExportSlides exports.
 inline constexpr int MaxExportSlides = 10;
 
-// The slide most recently appended by any driver; ApplySlidePicture works on it.
+// The slide most recently appended by any driver; ApplySlidePicture works on
+// it. Released when the driver that made it closes its presentation.
 extern std::optional<office::Slide> CurrentSlide;
 
 class TmyPowerPoint : public office::OfficeApplicationServer {

@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 #include <QTemporaryDir>
 
 #include <array>
@@ -129,6 +131,31 @@ void closeDocument(const css::uno::Reference<css::lang::XComponent> &model)
 {
     css::uno::Reference<css::util::XCloseable>(model, css::uno::UNO_QUERY_THROW)->close(true);
 }
+
+// A document just loaded, closed again unless handed over: a load whose
+// follow-up fails leaves nothing open in the office.
+class LoadedDocument {
+public:
+    explicit LoadedDocument(css::uno::Reference<css::lang::XComponent> model) : model_(std::move(model)) {}
+    ~LoadedDocument()
+    {
+        if (!model_.is())
+            return;
+        try {
+            closeDocument(model_);
+        } catch (const css::uno::Exception &) {
+            // The failure that ended the load is the one to report.
+        }
+    }
+    LoadedDocument(const LoadedDocument &) = delete;
+    LoadedDocument &operator=(const LoadedDocument &) = delete;
+
+    const css::uno::Reference<css::lang::XComponent> &model() const { return model_; }
+    css::uno::Reference<css::lang::XComponent> handOver() { return std::exchange(model_, nullptr); }
+
+private:
+    css::uno::Reference<css::lang::XComponent> model_;
+};
 
 std::shared_ptr<ObjectRef> documentRef(const ObjectRef &application, const css::uno::Reference<css::lang::XComponent> &model,
     const QString &fileName)
@@ -307,11 +334,12 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
         }
         if (!model.is())
             raiseOpenError(fileName, handler->passwordAsked() ? messages::PasswordProtected : messages::Unreadable);
-        if (!isPresentation(model)) {
-            closeDocument(model);
+        LoadedDocument loaded(model);
+        if (!isPresentation(model))
             raiseOpenError(fileName, messages::NotPresentation);
-        }
-        return Presentation(documentRef(*ref_, model, fileName));
+        auto opened = documentRef(*ref_, model, fileName);
+        loaded.handOver();
+        return Presentation(std::move(opened));
     });
 }
 
@@ -322,10 +350,12 @@ Presentation Presentations::Add(int /*withWindow*/)
             kNewPresentationUrl, kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
         if (!model.is())
             throw AppError(formatMessage(messages::CreateFailed, {messages::Unreadable}));
+        LoadedDocument loaded(model);
         auto ref = documentRef(*ref_, model, QString());
         setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
         setPageDimension(*ref->document, kPageHeightProperty, NewSlideHeight);
         ref->document->initialPageUnused = true;
+        loaded.handOver();
         return Presentation(std::move(ref));
     });
 }
