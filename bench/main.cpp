@@ -83,19 +83,6 @@ std::optional<Options> parseOptions(const QApplication &app)
     return options;
 }
 
-// The benchmark times the job, not a window.
-class SilentDisplay : public ProgressDisplay {
-public:
-    void SetCaption(const QString &) override {}
-    bool IsShowing() const override { return showing_; }
-    void Show() override { showing_ = true; }
-    void BringToFront() override {}
-    void SetPercent(int, int) override {}
-
-private:
-    bool showing_ = false;
-};
-
 double officePeakMiB()
 {
     const std::optional<qint64> office = office::startedOfficeProcessId();
@@ -123,7 +110,7 @@ public:
     WindowSession(const WindowSession &) = delete;
     WindowSession &operator=(const WindowSession &) = delete;
 
-    static std::unique_ptr<ProgressDisplay> silentDisplay(int, bool) { return std::make_unique<SilentDisplay>(); }
+    static std::unique_ptr<ProgressDisplay> silentDisplay(bool) { return std::make_unique<SilentProgressDisplay>(); }
 
 private:
     TFrmwordtopdf window_;

@@ -30,7 +30,7 @@ void TerminalProgress::Show()
     draw();
 }
 
-void TerminalProgress::SetPercent(int, int percent)
+void TerminalProgress::SetPercent(int percent)
 {
     percent_ = percent;
     if (showing_)

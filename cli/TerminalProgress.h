@@ -20,7 +20,7 @@ public:
     bool IsShowing() const override { return showing_; }
     void Show() override;
     void BringToFront() override {}
-    void SetPercent(int level, int percent) override;
+    void SetPercent(int percent) override;
 
 private:
     void draw() const;

@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     }
 
     const cli::InterruptStop interrupt;
-    SetProgressDisplayFactory([&interrupt](int, bool) -> std::unique_ptr<ProgressDisplay> {
+    SetProgressDisplayFactory([&interrupt](bool) -> std::unique_ptr<ProgressDisplay> {
         // A Ctrl-C that came before the job opened its progress still counts.
         if (interrupt.interrupted())
             RequestStop();

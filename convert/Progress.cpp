@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 
 namespace velloran {
 
@@ -23,19 +22,14 @@ const QString kCancelCaption = QStringLiteral("取消");
 const QString kStopQuestion = QStringLiteral("你确定终止吗");
 const QString kStopQuestionCaption = QStringLiteral("终止");
 
-// Every display this program opens has one bar.
-constexpr qint32 kLevels = 1;
-
 constexpr int kClientWidth = 326;
-constexpr int kClientBaseHeight = 61;
-constexpr int kClientHeightPerLevel = 35;
+constexpr int kClientHeight = 96;
 constexpr int kFormTop = 200;
 constexpr int kBarLeft = 9;
 constexpr int kBarTop = 25;
 constexpr int kBarWidth = 304;
-constexpr int kLevelSpacing = 30;
 constexpr int kCancelLeft = 246;
-constexpr int kCancelTopBelowLevels = 24;
+constexpr int kCancelTop = 54;
 constexpr int kCancelWidth = 62;
 constexpr int kCancelHeight = 26;
 constexpr int kFullPercent = 100;
@@ -45,34 +39,20 @@ constexpr Qt::WindowFlags kFormFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt
 
 std::unique_ptr<ProgressDisplay> ActiveProgress;
 std::unique_ptr<QWidget> ProgressForm;
-std::vector<QProgressBar *> ProgressBars; // children of ProgressForm
-std::vector<qint32> LevelTotals;
-std::vector<qint32> LevelPositions;
+QProgressBar *ProgressBar = nullptr; // child of ProgressForm
 QPushButton *CancelButton = nullptr; // child of ProgressForm
+qint32 Total = 0;
+qint32 Position = 0;
 // Atomic so that a signal handler may set it.
 std::atomic<bool> StopRequested {false};
-qint32 LevelCount = 0;
 
 ProgressDisplayFactory DisplayFactory;
 
-// Shows nothing: the routines still count, close and report stops.
-class SilentDisplay : public ProgressDisplay {
-public:
-    void SetCaption(const QString &) override {}
-    bool IsShowing() const override { return showing_; }
-    void Show() override { showing_ = true; }
-    void BringToFront() override {}
-    void SetPercent(int, int) override {}
-
-private:
-    bool showing_ = false;
-};
-
-std::unique_ptr<ProgressDisplay> makeDefaultDisplay(int levels, bool showCancel)
+std::unique_ptr<ProgressDisplay> makeDefaultDisplay(bool showCancel)
 {
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return std::make_unique<TMyProgress>(levels, showCancel);
-    return std::make_unique<SilentDisplay>();
+        return std::make_unique<TMyProgress>(showCancel);
+    return std::make_unique<SilentProgressDisplay>();
 }
 
 // A window still open when the application object goes must go before it:
@@ -91,24 +71,10 @@ void registerExitCleanup()
     }
 }
 
-int currentLevel()
-{
-    return LevelCount > 0 ? LevelCount - 1 : 0;
-}
-
 bool isActiveApplication()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance())
         && QGuiApplication::applicationState() == Qt::ApplicationActive;
-}
-
-bool allLevelsComplete()
-{
-    for (int i = 0; i < LevelCount; ++i) {
-        if (LevelPositions[i] != LevelTotals[i])
-            return false;
-    }
-    return true;
 }
 
 int percentOf(qint32 position, qint32 total)
@@ -146,16 +112,12 @@ void BeginProgress(qint32 total, const QString &caption, bool showCancel)
 {
     // An open window would otherwise stay on screen with nobody to close it.
     EndProgress();
-    LevelCount = kLevels;
-    LevelTotals.assign(LevelCount, 1);
-    LevelPositions.assign(LevelCount, 0);
     StopRequested = false;
-    ActiveProgress = DisplayFactory ? DisplayFactory(LevelCount, showCancel)
-                                    : makeDefaultDisplay(LevelCount, showCancel);
+    ActiveProgress = DisplayFactory ? DisplayFactory(showCancel) : makeDefaultDisplay(showCancel);
     registerExitCleanup();
     ActiveProgress->SetCaption(caption);
-    LevelTotals[0] = total;
-    LevelPositions[0] = 0;
+    Total = total;
+    Position = 0;
 }
 
 bool StepProgress(qint32 delta)
@@ -169,8 +131,7 @@ bool StepProgress(qint32 delta)
         EndProgress();
         return r;
     }
-    const int k = currentLevel();
-    LevelPositions[k] += delta;
+    Position += delta;
     if (isActiveApplication())
         ActiveProgress->BringToFront();
 
@@ -180,22 +141,17 @@ bool StepProgress(qint32 delta)
     if (ActiveProgress.get() != display)
         return r;
 
-    if (LevelTotals[k] < 1)
-        LevelTotals[k] = 1;
-    ActiveProgress->SetPercent(k, percentOf(LevelPositions[k], LevelTotals[k]));
-    if (LevelCount >= 1 && allLevelsComplete())
+    if (Total < 1)
+        Total = 1;
+    ActiveProgress->SetPercent(percentOf(Position, Total));
+    if (Position == Total)
         EndProgress();
     return r;
 }
 
 void EndProgress()
 {
-    if (ActiveProgress) {
-        ActiveProgress.reset();
-        LevelTotals.clear();
-        LevelPositions.clear();
-    }
-    LevelCount = kLevels;
+    ActiveProgress.reset();
 }
 
 void RequestStop()
@@ -213,34 +169,29 @@ QWidget *ProgressWindow()
     return ProgressForm.get();
 }
 
-TMyProgress::TMyProgress(int levels, bool showCancel)
+TMyProgress::TMyProgress(bool showCancel)
 {
     ProgressForm = std::make_unique<QWidget>(nullptr, kFormFlags);
     ProgressForm->setWindowTitle(kFormCaption);
-    ProgressForm->setFixedSize(kClientWidth, kClientHeightPerLevel * levels + kClientBaseHeight);
+    ProgressForm->setFixedSize(kClientWidth, kClientHeight);
     ProgressForm->move(centredLeft(), kFormTop);
 
-    ProgressBars.clear();
-    for (int i = 0; i < levels; ++i) {
-        auto *bar = new QProgressBar(ProgressForm.get());
-        bar->setRange(0, kFullPercent);
-        bar->setValue(0);
-        bar->setGeometry(kBarLeft, kLevelSpacing * i + kBarTop, kBarWidth, bar->sizeHint().height());
-        ProgressBars.push_back(bar);
-    }
+    ProgressBar = new QProgressBar(ProgressForm.get());
+    ProgressBar->setRange(0, kFullPercent);
+    ProgressBar->setValue(0);
+    ProgressBar->setGeometry(kBarLeft, kBarTop, kBarWidth, ProgressBar->sizeHint().height());
 
     CancelButton = nullptr;
     if (showCancel) {
         CancelButton = new QPushButton(kCancelCaption, ProgressForm.get());
-        CancelButton->setGeometry(kCancelLeft, kLevelSpacing * levels + kCancelTopBelowLevels,
-                                  kCancelWidth, kCancelHeight);
+        CancelButton->setGeometry(kCancelLeft, kCancelTop, kCancelWidth, kCancelHeight);
         QObject::connect(CancelButton, &QPushButton::clicked, [] { CancelClick(); });
     }
 }
 
 TMyProgress::~TMyProgress()
 {
-    ProgressBars.clear();
+    ProgressBar = nullptr;
     CancelButton = nullptr;
     ProgressForm.reset();
 }
@@ -265,9 +216,9 @@ void TMyProgress::BringToFront()
     ProgressForm->raise();
 }
 
-void TMyProgress::SetPercent(int level, int percent)
+void TMyProgress::SetPercent(int percent)
 {
-    ProgressBars[level]->setValue(percent);
+    ProgressBar->setValue(percent);
 }
 
 void TMyProgress::CancelClick()

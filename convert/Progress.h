@@ -27,11 +27,23 @@ public:
     // Called at each step while this program is the active application.
     virtual void BringToFront() = 0;
     // percent is 0 to 100.
-    virtual void SetPercent(int level, int percent) = 0;
+    virtual void SetPercent(int percent) = 0;
 };
 
-using ProgressDisplayFactory =
-    std::function<std::unique_ptr<ProgressDisplay>(int levels, bool showCancel)>;
+// Shows nothing: the routines still count, close and report stops.
+class SilentProgressDisplay : public ProgressDisplay {
+public:
+    void SetCaption(const QString &) override {}
+    bool IsShowing() const override { return showing_; }
+    void Show() override { showing_ = true; }
+    void BringToFront() override {}
+    void SetPercent(int) override {}
+
+private:
+    bool showing_ = false;
+};
+
+using ProgressDisplayFactory = std::function<std::unique_ptr<ProgressDisplay>(bool showCancel)>;
 
 // How BeginProgress makes its display from now on. An empty factory restores
 // the default: the window when a QApplication exists, else nothing visible.
@@ -59,12 +71,12 @@ bool ProgressStopRequested();
 // The progress window while one is open, else null.
 QWidget *ProgressWindow();
 
-// The progress window: a fixed dialog without close box, a bar per level and
+// The progress window: a fixed dialog without close box, a bar and
 // optionally a Cancel button that asks before it requests a stop. Made by
 // BeginProgress, one at a time; needs a QApplication.
 class TMyProgress : public ProgressDisplay {
 public:
-    TMyProgress(int levels, bool showCancel);
+    explicit TMyProgress(bool showCancel);
     ~TMyProgress() override;
     TMyProgress(const TMyProgress &) = delete;
     TMyProgress &operator=(const TMyProgress &) = delete;
@@ -73,7 +85,7 @@ public:
     bool IsShowing() const override;
     void Show() override;
     void BringToFront() override;
-    void SetPercent(int level, int percent) override;
+    void SetPercent(int percent) override;
 
 private:
     static void CancelClick();

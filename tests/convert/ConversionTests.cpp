@@ -50,7 +50,7 @@ public:
     bool IsShowing() const override { return showing_; }
     void Show() override { showing_ = true; }
     void BringToFront() override {}
-    void SetPercent(int, int percent) override
+    void SetPercent(int percent) override
     {
         activeLog->percents.push_back(percent);
         if (static_cast<int>(activeLog->percents.size()) == activeLog->stopAtStep)
@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         activeLog = &log_;
-        SetProgressDisplayFactory([](int, bool) { return std::make_unique<RecordingDisplay>(); });
+        SetProgressDisplayFactory([](bool) { return std::make_unique<RecordingDisplay>(); });
         output_ = out_.filePath(QStringLiteral("pictures.ppt"));
     }
     void TearDown() override

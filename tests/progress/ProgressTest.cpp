@@ -170,15 +170,14 @@ TEST_F(ProgressTest, CancelAnsweredCancelOnlyKeepsTheWindowOnTop)
 TEST_F(ProgressTest, WindowGeometryAndTexts)
 {
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
-    for (const int levels : {1, 2, 3}) {
-        SCOPED_TRACE(testing::Message() << levels << " levels");
-        const TMyProgress progress(levels, true);
+    {
+        const TMyProgress progress(true);
         QWidget *const form = ProgressWindow();
         ASSERT_NE(form, nullptr);
 
         EXPECT_EQ(form->windowTitle(), QStringLiteral("进度"));
         EXPECT_FALSE(form->isVisible());
-        EXPECT_EQ(form->size(), QSize(326, 35 * levels + 61));
+        EXPECT_EQ(form->size(), QSize(326, 96));
         EXPECT_EQ(form->minimumSize(), form->maximumSize());
         EXPECT_EQ(form->pos(), QPoint((screenWidth - 326) / 2, 200));
 
@@ -190,16 +189,14 @@ TEST_F(ProgressTest, WindowGeometryAndTexts)
             EXPECT_FALSE(flags.testFlag(box)) << box;
 
         const QList<QProgressBar *> bars = form->findChildren<QProgressBar *>();
-        ASSERT_EQ(bars.size(), levels);
-        for (int i = 0; i < levels; ++i) {
-            EXPECT_EQ(bars[i]->pos(), QPoint(9, 30 * i + 25));
-            EXPECT_EQ(bars[i]->width(), 304);
-        }
+        ASSERT_EQ(bars.size(), 1);
+        EXPECT_EQ(bars[0]->pos(), QPoint(9, 25));
+        EXPECT_EQ(bars[0]->width(), 304);
 
         const QPushButton *const button = form->findChild<QPushButton *>();
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QStringLiteral("取消"));
-        EXPECT_EQ(button->geometry(), QRect(246, 30 * levels + 24, 62, 26));
+        EXPECT_EQ(button->geometry(), QRect(246, 54, 62, 26));
     }
     EXPECT_EQ(ProgressWindow(), nullptr);
 }
@@ -244,7 +241,6 @@ TEST_F(ProgressTest, RequestStopActsAsAConfirmedStop)
 
 // What a front end's own display is told.
 struct DisplayLog {
-    int levels = 0;
     bool showCancel = true;
     QString caption;
     int shows = 0;
@@ -261,7 +257,7 @@ public:
     bool IsShowing() const override { return log_.shows > 0; }
     void Show() override { ++log_.shows; }
     void BringToFront() override {}
-    void SetPercent(int, int percent) override { log_.percents.push_back(percent); }
+    void SetPercent(int percent) override { log_.percents.push_back(percent); }
 
 private:
     DisplayLog &log_;
@@ -270,15 +266,13 @@ private:
 TEST_F(ProgressTest, FrontEndDisplayReplacesTheWindow)
 {
     DisplayLog log;
-    SetProgressDisplayFactory([&log](int levels, bool showCancel) {
-        log.levels = levels;
+    SetProgressDisplayFactory([&log](bool showCancel) {
         log.showCancel = showCancel;
         return std::make_unique<LoggingDisplay>(log);
     });
 
     BeginProgress(4, kCaption, false);
     EXPECT_EQ(ProgressWindow(), nullptr);
-    EXPECT_EQ(log.levels, 1);
     EXPECT_FALSE(log.showCancel);
     EXPECT_EQ(log.caption, kCaption);
     EXPECT_EQ(log.shows, 0);
