@@ -6,14 +6,19 @@
 #include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStringList>
 
 #include <sys/stat.h>
+
+#include <tuple>
+#include <utility>
 
 namespace velloran {
 
@@ -26,6 +31,9 @@ const QString kOutputIsSource = QStringLiteral("%s是源文件,不能作为输�
 const QString kAskDeleteOutput = QStringLiteral("%s文件已存在是否删除");
 const QString kOutputUndeletable = QStringLiteral("%s文档文件已存在,无法删除");
 const QString kWorkFolderBusy = QStringLiteral("另一个转换正在使用工作文件夹%s，请等它结束后再试");
+const QString kWorkBaseUncreatable = QStringLiteral("无法创建文件夹%s，工作文件夹无处可放");
+const QString kWorkBaseNotWritable = QStringLiteral("文件夹%s不能写入，无法在其中锁定工作文件夹");
+const QString kWorkFolderLockFailed = QStringLiteral("无法在文件夹%s中锁定工作文件夹");
 
 constexpr int kImageWidth = 800;
 constexpr int kImageHeight = 600;
@@ -33,9 +41,9 @@ constexpr int kBuildLimit = 10;
 const QString kImageExtension = QStringLiteral(".jpg");
 constexpr int kProgressStep = 1;
 
-// The lock beside the work folder that keeps a second job, from this or
-// another process, from mixing its images with a running one's.
 const QString kWorkFolderLockName = QStringLiteral("img.lock");
+// How long one try for a held lock lasts while the front end waits.
+constexpr int kLockWaitStepMs = 250;
 
 bool isExistingFile(const QString &name)
 {
@@ -59,35 +67,51 @@ bool isReadOnly(const QString &name)
     return !QFileInfo(name).permission(QFileDevice::WriteOwner);
 }
 
-void exportSlides(const QString &sourceName)
+int exportSlides(const QString &sourceName)
 {
     TmyPowerPoint driver;
-    driver.ExportSlides(sourceName, kImageWidth, kImageHeight);
+    return driver.ExportSlides(sourceName, kImageWidth, kImageHeight);
 }
 
-// Owns the work folder for one job: emptied at the start, removed at the end
-// however the job ends, and closed to other jobs meanwhile.
+// The work folder for one job, under its lock: emptied at the start and
+// removed at the end however the job ends.
 class WorkFolderLease {
 public:
-    WorkFolderLease() : lock_(GetAppDir() + kWorkFolderLockName)
-    {
-        // A long job must not look stale; a lock whose process died is.
-        lock_.setStaleLockTime(0);
-        if (!lock_.tryLock())
-            throw AppError(formatMessage(kWorkFolderBusy, WorkFolder()));
-        DeleteFolderTree(WorkFolder());
-    }
+    WorkFolderLease() { DeleteFolderTree(WorkFolder()); }
     ~WorkFolderLease() { DeleteFolderTree(WorkFolder()); }
     WorkFolderLease(const WorkFolderLease &) = delete;
     WorkFolderLease &operator=(const WorkFolderLease &) = delete;
-
-private:
-    QLockFile lock_;
 };
+
+// Why a lock that no other job holds could not be had.
+QString lockFailure(QLockFile::LockError error, const QString &folder)
+{
+    if (error == QLockFile::PermissionError)
+        return formatMessage(kWorkBaseNotWritable, folder);
+    return formatMessage(kWorkFolderLockFailed, folder);
+}
 
 } // namespace
 
-bool CheckFileNames(const QString &sourceName, const QString &outputName,
+WorkFolderLock::WorkFolderLock(const WorkFolderWait &wait)
+    : lock_(AppFileLocations().workBase + kWorkFolderLockName)
+{
+    // A long job must not look stale; a lock whose process died is.
+    lock_.setStaleLockTime(0);
+    const QString folder = AppFileLocations().workBase;
+    if (!QDir().mkpath(folder))
+        throw AppError(formatMessage(kWorkBaseUncreatable, folder));
+    bool first = true;
+    while (!lock_.tryLock(first ? 0 : kLockWaitStepMs)) {
+        if (lock_.error() != QLockFile::LockFailedError)
+            throw AppError(lockFailure(lock_.error(), folder));
+        if (!wait || !wait(first))
+            throw AppError(formatMessage(kWorkFolderBusy, WorkFolder()));
+        first = false;
+    }
+}
+
+bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QString &outputName,
                     const DeleteOutputQuestion &askDeleteOutput)
 {
     if (sourceName.isEmpty())
@@ -107,7 +131,8 @@ bool CheckFileNames(const QString &sourceName, const QString &outputName,
     return true;
 }
 
-void BuildPictureDeck(const QString &outputName)
+// The number of picture slides saved, and whether a stop ended the build.
+std::pair<int, bool> BuildPictureDeck(const QString &outputName)
 {
     const ScopeExit closeProgress([] { EndProgress(); });
     TmyPowerPoint driver;
@@ -121,7 +146,9 @@ void BuildPictureDeck(const QString &outputName)
         names << SlideImageName(n);
     StampPipeline stamping(names);
 
-    for (int n = 1; n <= count; ++n) {
+    int saved = 0;
+    bool stopped = false;
+    for (int n = 1; n <= count && !stopped; ++n) {
         const QString &name = names[n - 1];
         MarkJobPhase(JobPhase::Stamp);
         stamping.waitFor(n - 1);
@@ -129,14 +156,15 @@ void BuildPictureDeck(const QString &outputName)
         driver.AppendSlide();
         driver.ApplySlidePicture(name);
         QFile::remove(name);
-        if (StepProgress(kProgressStep))
-            break;
+        saved = n;
+        stopped = StepProgress(kProgressStep);
     }
     driver.SavePresentationAs(outputName);
+    return {saved, stopped};
 }
 
-void RunConversion(const QString &sourceName, const QString &outputName,
-                   const std::function<void(bool enabled)> &setConvertEnabled)
+ConversionResult RunConversion(const WorkFolderLock &, const QString &sourceName, const QString &outputName,
+                               const std::function<void(bool enabled)> &setConvertEnabled)
 {
     setConvertEnabled(false);
     const ScopeExit enableConvert([&] { setConvertEnabled(true); });
@@ -145,11 +173,15 @@ void RunConversion(const QString &sourceName, const QString &outputName,
     // Closes the progress window also when the export phase fails.
     const ScopeExit closeProgress([] { EndProgress(); });
 
-    exportSlides(sourceName);
+    ConversionResult result;
+    result.sourceSlides = exportSlides(sourceName);
     // A stop confirmed while exporting ends the job without building.
-    if (ProgressStopRequested())
-        return;
-    BuildPictureDeck(outputName);
+    if (ProgressStopRequested()) {
+        result.stopped = true;
+        return result;
+    }
+    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(outputName);
+    return result;
 }
 
 } // namespace velloran

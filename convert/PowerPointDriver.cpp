@@ -3,6 +3,7 @@
 #include "convert/JobPhases.h"
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ std::optional<office::Slide> CurrentSlide;
 
 QString WorkFolder()
 {
-    return GetAppDir() + kWorkFolderName;
+    return AppFileLocations().workBase + kWorkFolderName;
 }
 
 QString SlideImageName(int n)
@@ -77,7 +78,7 @@ TmyPowerPoint::~TmyPowerPoint()
     Disconnect();
 }
 
-void TmyPowerPoint::ExportSlides(const QString &fileName, int width, int height)
+int TmyPowerPoint::ExportSlides(const QString &fileName, int width, int height)
 {
     MarkJobPhase(JobPhase::Open);
     QDir().mkpath(WorkFolder());
@@ -88,7 +89,8 @@ void TmyPowerPoint::ExportSlides(const QString &fileName, int width, int height)
 
     MarkJobPhase(JobPhase::Export);
     office::Slides slides = PresentationConnection.presentation().get_Slides();
-    const int count = std::min(slides.get_Count(), MaxExportSlides);
+    const int slideCount = slides.get_Count();
+    const int count = std::min(slideCount, MaxExportSlides);
 
     BeginProgress(2 * count, kExportCaption, true);
     for (int i = 1; i <= count; ++i) {
@@ -96,6 +98,7 @@ void TmyPowerPoint::ExportSlides(const QString &fileName, int width, int height)
         if (StepProgress(1))
             break;
     }
+    return slideCount;
 }
 
 void TmyPowerPoint::NewPresentation()

@@ -26,8 +26,9 @@ public:
 
     // Opens the source deck, opens the progress window and writes one image
     // per slide (at most MaxExportSlides) into the work folder; ends early,
-    // without an error, when a stop is confirmed.
-    void ExportSlides(const QString &fileName, int width, int height);
+    // without an error, when a stop is confirmed. The number of slides the
+    // deck holds.
+    int ExportSlides(const QString &fileName, int width, int height);
     void NewPresentation();
     void AppendSlide();
     // Makes the image the current slide's background; the presentation keeps
@@ -40,7 +41,8 @@ private:
     std::optional<office::Presentation> CreatedPresentation;
 };
 
-// The work folder, beside the executable, with its trailing "/".
+// The work folder, with its trailing "/": beside the executable, or in the
+// user's cache folder when the executable's folder cannot be written.
 QString WorkFolder();
 // The image of slide number n (from 1) in the work folder.
 QString SlideImageName(int n);

@@ -5,6 +5,9 @@
 
 namespace velloran {
 
+// The folder name ending in "/".
+QString WithSeparator(const QString &folder);
+
 // The full path of the running executable.
 QString GetAppPath();
 

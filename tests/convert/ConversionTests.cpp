@@ -7,6 +7,7 @@
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeServer.h"
 #include "tests/support/TestDecks.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -70,9 +71,10 @@ protected:
         activeLog = nullptr;
     }
 
-    void convert(const QString &source)
+    ConversionResult convert(const QString &source)
     {
-        RunConversion(source, output_, [this](bool enabled) { buttonStates_.push_back(enabled); });
+        const WorkFolderLock lock;
+        return RunConversion(lock, source, output_, [this](bool enabled) { buttonStates_.push_back(enabled); });
     }
 
     void expectNothingLeftBehind()
@@ -93,7 +95,10 @@ protected:
 
 TEST_F(ConversionTest, TakesTheFirstTenSlides)
 {
-    convert(twelve_);
+    const ConversionResult result = convert(twelve_);
+    EXPECT_EQ(result.sourceSlides, 12);
+    EXPECT_EQ(result.savedSlides, 10);
+    EXPECT_FALSE(result.stopped);
     EXPECT_EQ(test::slideCountOf(output_), 10);
     ASSERT_EQ(log_.percents.size(), 20u); // ten exported, ten built
     EXPECT_EQ(log_.percents.front(), 5);
@@ -113,7 +118,10 @@ TEST_F(ConversionTest, StopWhileBuildingKeepsTheSlidesMadeSoFar)
         // Five slides export in steps 1 to 5; a stop confirmed during step
         // 5 + k - 1 is reported by step 5 + k, after slide k was built.
         log_.stopAtStep = 5 + k - 1;
-        convert(five_);
+        const ConversionResult result = convert(five_);
+        EXPECT_EQ(result.sourceSlides, 5);
+        EXPECT_EQ(result.savedSlides, k);
+        EXPECT_TRUE(result.stopped);
         EXPECT_EQ(test::slideCountOf(output_), k);
         expectNothingLeftBehind();
     }
@@ -122,7 +130,9 @@ TEST_F(ConversionTest, StopWhileBuildingKeepsTheSlidesMadeSoFar)
 TEST_F(ConversionTest, StopWhileExportingSavesNothing)
 {
     log_.stopAtStep = 2;
-    convert(five_);
+    const ConversionResult result = convert(five_);
+    EXPECT_EQ(result.savedSlides, 0);
+    EXPECT_TRUE(result.stopped);
     EXPECT_FALSE(QFileInfo::exists(output_));
     EXPECT_EQ(log_.percents.size(), 2u);
     expectNothingLeftBehind();
@@ -176,16 +186,18 @@ TEST_F(ConversionTest, ImagesOfAnEarlierJobNeverReachTheNextDeck)
 
 TEST_F(ConversionTest, SecondJobOnTheWorkFolderIsRefused)
 {
-    QLockFile held(GetAppDir() + QStringLiteral("img.lock"));
+    QLockFile held(AppFileLocations().workBase + QStringLiteral("img.lock"));
     ASSERT_TRUE(held.tryLock());
     try {
         convert(five_);
         ADD_FAILURE() << "no error";
     } catch (const AppError &error) {
-        EXPECT_TRUE(error.message().contains(WorkFolder())) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("另一个转换正在使用工作文件夹") + WorkFolder()))
+            << error.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(output_));
-    EXPECT_EQ(buttonStates_, (std::vector<bool>{false, true}));
+    // Refused before the job began: the convert control never changed.
+    EXPECT_TRUE(buttonStates_.empty());
 }
 
 TEST_F(ConversionTest, PictureSlidesCarryNothingButTheirBackground)

@@ -40,7 +40,8 @@ protected:
     {
         try {
             questions_.clear();
-            result_ = CheckFileNames(source, output, [&](const QString &question) {
+            const WorkFolderLock lock;
+            result_ = CheckFileNames(lock, source, output, [&](const QString &question) {
                 questions_.append(question);
                 return answer;
             });
