@@ -1,6 +1,7 @@
 // velloran-convert as a script sees it: its exit status, its messages, and
 // what it leaves on disk.
 
+#include "tests/support/ProgramEnvironment.h"
 #include "tests/support/TestDecks.h"
 
 #include <QDir>
@@ -62,13 +63,10 @@ protected:
         decks_ = std::make_unique<QTemporaryDir>();
         deck_ = test::makeDeck(decks_->path(), QStringLiteral("-季度 $(touch x), \"报告\".ppt"), 3);
         twelve_ = test::makeDeck(decks_->path(), QStringLiteral("twelve.ppt"), 12);
-        // The program's own home, cache, settings and temporary folders, kept
-        // for the suite so that an office it starts reuses its profile.
+        // Kept for the suite, so that an office the program starts reuses its
+        // profile.
         home_ = std::make_unique<QTemporaryDir>();
-        for (const char *folder : {"cache", "config", "runtime", "tmp"})
-            QDir(home_->path()).mkpath(QString::fromLatin1(folder));
-        QFile::setPermissions(QDir(home_->path()).filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment_ = test::programEnvironment(home_->path());
     }
     static void TearDownTestSuite()
     {
@@ -76,21 +74,9 @@ protected:
         home_.reset();
     }
 
-    static QProcessEnvironment environment()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QDir home(home_->path());
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
-        return environment;
-    }
-
     static void start(QProcess &process, const QStringList &arguments)
     {
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(environment_);
         process.start(kProgram, arguments);
         EXPECT_TRUE(process.waitForStarted());
     }
@@ -125,6 +111,7 @@ protected:
 
     static inline std::unique_ptr<QTemporaryDir> decks_;
     static inline std::unique_ptr<QTemporaryDir> home_;
+    static inline QProcessEnvironment environment_;
     static inline QString deck_;
     static inline QString twelve_;
     QTemporaryDir dir_;
