@@ -166,15 +166,33 @@ TEST_F(CliTest, ConvertsEveryPairOfABatchThatItCanAndSaysWhatItWrote)
     EXPECT_EQ(result.status, 1);
     const QStringList lines = result.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << result.errors.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 幻灯片 3/3 → ") + out("one.ppt"));
+    EXPECT_EQ(lines[0], QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 幻灯片 3/3 → ") + out("one.ppt"))
+        << result.errors.toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("velloran-convert: ") + bad)) << lines[1].toStdString();
     EXPECT_EQ(lines[2],
-              QStringLiteral("velloran-convert: ") + twelve_ + QStringLiteral(": 幻灯片 10/12 → ") + out("three.pptx"));
+              QStringLiteral("velloran-convert: ") + twelve_ + QStringLiteral(": 幻灯片 10/12 → ") + out("three.pptx"))
+        << result.errors.toStdString();
     EXPECT_EQ(test::slideCountOf(out("one.ppt")), 3);
     EXPECT_FALSE(QFileInfo::exists(out("two.ppt")));
     EXPECT_EQ(test::slideCountOf(out("three.pptx")), 10);
     EXPECT_FALSE(QFileInfo::exists(workFolder()));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("x"))));
+}
+
+// The progress line is drawn only on a terminal: script gives the program one.
+TEST_F(CliTest, OnATerminalTheProgressLineNamesTheDeck)
+{
+    const QString output = out("shown.ppt");
+    QProcess process;
+    process.setProcessEnvironment(environment_);
+    process.start(QStringLiteral("script"),
+                  {QStringLiteral("-qec"), QStringLiteral("'%1' -- '%2' '%3'").arg(kProgram, twelve_, output),
+                   QStringLiteral("/dev/null")});
+    ASSERT_TRUE(process.waitForStarted());
+    const CliRun result = finish(process);
+    EXPECT_EQ(result.status, 0) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("\rtwelve.ppt: 正在扫描 ["))) << result.output.toStdString();
+    EXPECT_EQ(test::slideCountOf(output), 10);
 }
 
 TEST_F(CliTest, ExistingOutputIsReplacedOnlyWhenAsked)
