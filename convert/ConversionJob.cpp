@@ -61,12 +61,6 @@ bool isSameFile(const QString &first, const QString &second)
         && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Read-only means the owner may not write, whoever runs the program.
-bool isReadOnly(const QString &name)
-{
-    return !QFileInfo(name).permission(QFileDevice::WriteOwner);
-}
-
 int exportSlides(const QString &sourceName)
 {
     TmyPowerPoint driver;
@@ -126,7 +120,7 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
         throw AppError(formatMessage(kOutputIsSource, outputName));
     if (!askDeleteOutput(formatMessage(kAskDeleteOutput, outputName)))
         return false;
-    if (isReadOnly(outputName) || !QFile::remove(outputName))
+    if (IsReadOnly(outputName) || !QFile::remove(outputName))
         throw AppError(formatMessage(kOutputUndeletable, outputName));
     return true;
 }

@@ -35,8 +35,7 @@ QString xdgBase(const QProcessEnvironment &environment, const QString &variable,
 
 bool IsWritableFolder(const QString &folder)
 {
-    return QFileInfo(folder).permission(QFileDevice::WriteOwner)
-        && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    return !IsReadOnly(folder) && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
 
 FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment)

@@ -54,6 +54,11 @@ QString WithSeparator(const QString &folder)
     return folder.endsWith(kSeparator) ? folder : folder + kSeparator;
 }
 
+bool IsReadOnly(const QString &name)
+{
+    return !QFileInfo(name).permission(QFileDevice::WriteOwner);
+}
+
 QString GetAppPath()
 {
     // The kernel's own link to the image, so that no application object is needed.
