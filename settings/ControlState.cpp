@@ -105,8 +105,11 @@ void ApplyControlRecord(QWidget &form, const QString &record)
 
 std::unique_ptr<QSaveFile> CreateSettingsFile(const QString &fileName)
 {
-    // The per-user folder may not exist yet; a failure shows in the open.
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    // The per-user settings folder is made when first needed; a failure
+    // shows in the open. Any other missing folder stays an error.
+    const QString folder = WithSeparator(QFileInfo(fileName).absolutePath());
+    if (folder == AppFileLocations().settingsBase)
+        QDir().mkpath(folder);
     auto file = std::make_unique<QSaveFile>(fileName);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw AppError(FileErrorMessage(kCannotCreateFile, fileName, file->errorString()));
