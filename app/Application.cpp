@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "util/MessageBoxes.h"
+#include "util/Translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,6 +30,7 @@ void PrepareApplication(QApplication &app)
     // window title.
     app.setApplicationName(QLatin1String(kApplicationTitle));
     app.setWindowIcon(QIcon(QLatin1String(kApplicationIcon)));
+    InstallQtTranslation(app);
 }
 
 QString ErrorBoxText(const QString &message)

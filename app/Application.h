@@ -16,7 +16,8 @@ namespace velloran {
 inline constexpr char kApplicationTitle[] = "Velloran";
 inline constexpr char kApplicationIcon[] = ":/icons/velloran.png";
 
-// Names the application and gives it its icon, which its windows show.
+// Names the application, gives it its icon, which its windows show, and
+// Qt's own texts in Chinese.
 void PrepareApplication(QApplication &app);
 
 // The message, followed by "." when its last byte (UTF-8) sorts after ".".

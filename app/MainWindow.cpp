@@ -6,6 +6,7 @@
 #include "platform/properties/Components.h"
 #include "settings/ControlState.h"
 #include "util/FileDialogs.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 #include "util/MessageBoxes.h"
 #include "util/Shell.h"
@@ -41,7 +42,6 @@ constexpr char kExitCaption[] = "退出";
 
 constexpr char kPresentationFilter[] = "*.ppt|*.ppt";
 constexpr char kPresentationExt[] = ".ppt";
-constexpr char kHelpFileExt[] = ".chm";
 constexpr char kHelpVerb[] = "open";
 
 // "宋体", a Song typeface, is what the layout was drawn with; these Song faces
@@ -146,16 +146,17 @@ void TFrmwordtopdf::btnexpClick()
 {
     QString sourceName;
     QString outputName;
-    if (!CheckFileNames(sourceName, outputName))
+    const WorkFolderLock lock;
+    if (!CheckFileNames(lock, sourceName, outputName))
         return;
-    RunConversion(sourceName, outputName, [this](bool enabled) { btnexp->setEnabled(enabled); });
+    RunConversion(lock, sourceName, outputName, [this](bool enabled) { btnexp->setEnabled(enabled); });
 }
 
-bool TFrmwordtopdf::CheckFileNames(QString &sourceName, QString &outputName)
+bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceName, QString &outputName)
 {
     sourceName = edtdocFilename->text();
     outputName = edtpdffileName->text();
-    return velloran::CheckFileNames(sourceName, outputName,
+    return velloran::CheckFileNames(lock, sourceName, outputName,
                                     [](const QString &question) { return AskYesNo(question, question); });
 }
 
@@ -187,7 +188,7 @@ void TFrmwordtopdf::btnexitClick()
 
 void TFrmwordtopdf::Button1Click()
 {
-    ShellOpen(ChangeFileExt(GetAppPath(), QLatin1String(kHelpFileExt)), QLatin1String(kHelpVerb));
+    ShellOpen(HelpFileFor(GetAppPath()), QLatin1String(kHelpVerb));
 }
 
 // A store that fails is shown, and the window closes all the same.

@@ -14,6 +14,7 @@ class QPushButton;
 namespace velloran {
 
 class SkinData;
+class WorkFolderLock;
 
 inline constexpr char kMainWindowName[] = "Frmwordtopdf";
 
@@ -33,7 +34,7 @@ public:
     void Button1Click();
 
     // Reads the two names and checks them; true when the conversion may go on.
-    bool CheckFileNames(QString &sourceName, QString &outputName);
+    bool CheckFileNames(const WorkFolderLock &lock, QString &sourceName, QString &outputName);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -178,7 +178,8 @@ private:
         QFile::remove(output);
         resetPeaks();
         ConversionClock clock;
-        RunConversion(deck, output, [](bool) {});
+        const WorkFolderLock lock;
+        RunConversion(lock, deck, output, [](bool) {});
         const PhaseTimes times = clock.finish();
         // As the command line does after its last job: nothing holds the
         // office's objects between runs.

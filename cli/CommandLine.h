@@ -2,14 +2,18 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <utility>
 #include <vector>
 
 namespace velloran::cli {
 
+enum class Command { Convert, ShowHelp, ShowVersion };
+
 struct ConvertRequest {
+    Command command = Command::Convert;
     bool overwrite = false;
+    // Wait for a work folder that another conversion holds, rather than fail.
+    bool wait = true;
     std::vector<std::pair<QString, QString>> pairs; // source, output
 };
 
@@ -20,8 +24,9 @@ inline constexpr int kExitUsage = 2;
 // The usage text, for the program named program.
 QString usageText(const QString &program);
 
-// The request from the arguments after the program name; none when they are
-// not a valid call. "--" ends the options, so a name may begin with a dash.
-std::optional<ConvertRequest> parseArguments(const QStringList &arguments);
+// The request from the arguments after the program name. "--" ends the
+// options, so a name may begin with a dash; --help and --version need no
+// names. Raises AppError naming what is wrong when it is not a valid call.
+ConvertRequest parseArguments(const QStringList &arguments);
 
 } // namespace velloran::cli

@@ -1,6 +1,7 @@
 #include "cli/TerminalProgress.h"
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace velloran::cli {
@@ -11,7 +12,10 @@ constexpr int kBarWidth = 40;
 
 } // namespace
 
-TerminalProgress::TerminalProgress() : drawn_(::isatty(STDERR_FILENO) == 1) {}
+TerminalProgress::TerminalProgress(QString deckName)
+    : deckName_(std::move(deckName)), drawn_(::isatty(STDERR_FILENO) == 1)
+{
+}
 
 TerminalProgress::~TerminalProgress()
 {
@@ -43,7 +47,8 @@ void TerminalProgress::draw() const
         return;
     const int filled = percent_ * kBarWidth / 100;
     const QByteArray bar = QByteArray(filled, '#') + QByteArray(kBarWidth - filled, '.');
-    std::fprintf(stderr, "\r%s [%s] %3d%%", caption_.toUtf8().constData(), bar.constData(), percent_);
+    std::fprintf(stderr, "\r%s: %s [%s] %3d%%", deckName_.toUtf8().constData(), caption_.toUtf8().constData(),
+                 bar.constData(), percent_);
     std::fflush(stderr);
 }
 

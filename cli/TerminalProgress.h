@@ -6,12 +6,12 @@
 
 namespace velloran::cli {
 
-// The progress display of the command line: a bar on standard error when it
-// is a terminal, nothing otherwise.
+// The progress display of the command line: a line on standard error naming
+// the deck, with a bar, when it is a terminal; nothing otherwise.
 class TerminalProgress : public ProgressDisplay {
 public:
     // Draws only when standard error is a terminal.
-    TerminalProgress();
+    explicit TerminalProgress(QString deckName);
     ~TerminalProgress() override;
     TerminalProgress(const TerminalProgress &) = delete;
     TerminalProgress &operator=(const TerminalProgress &) = delete;
@@ -25,6 +25,7 @@ public:
 private:
     void draw() const;
 
+    const QString deckName_;
     QString caption_;
     int percent_ = 0;
     bool showing_ = false;

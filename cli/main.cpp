@@ -4,13 +4,19 @@
 #include "cli/InterruptStop.h"
 #include "cli/TerminalProgress.h"
 #include "convert/ConversionJob.h"
+#include "convert/PowerPointDriver.h"
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeServer.h"
+#include "util/Files.h"
+#include "util/Shell.h"
+#include "util/Translations.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 using namespace velloran;
 
@@ -18,32 +24,116 @@ namespace {
 
 const QString kOutputExists = QStringLiteral("%s已存在；要替换它，请加上 --overwrite");
 const QString kStopped = QStringLiteral("已中止");
+const QString kStoppedAfterSaving = QStringLiteral("已中止；已做好的 %1 张幻灯片已保存到 %2");
+const QString kWritten = QStringLiteral("幻灯片 %1/%2 → %3");
+const QString kWaiting = QStringLiteral("另一个转换正在使用工作文件夹%s，等它结束后再开始");
+const QString kNoVersion = QStringLiteral("%s没有版本信息");
+
+void printLine(std::FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", text.toUtf8().constData());
+}
 
 void printError(const QString &program, const QString &source, const QString &message)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", program.toUtf8().constData(), source.toUtf8().constData(),
-                 message.toUtf8().constData());
+    printLine(stderr, program + QStringLiteral(": ") + source + QStringLiteral(": ") + message);
 }
 
-// Converts one pair; false with the message on standard error when it fails.
-bool convertPair(const QString &program, const QString &source, const QString &output, bool overwrite)
+// What the pair's job wrote, or that a stop ended it and what it kept.
+QString resultText(const ConversionResult &result, const QString &output)
 {
-    try {
-        const auto askDelete = [&](const QString &) {
-            if (!overwrite)
-                throw AppError(formatMessage(kOutputExists, output));
-            return true;
-        };
-        if (!CheckFileNames(source, output, askDelete))
-            return false;
-        RunConversion(source, output, [](bool) {});
-        return true;
-    } catch (const AppError &error) {
-        printError(program, source, error.message());
-    } catch (const std::exception &error) {
-        printError(program, source, QString::fromLocal8Bit(error.what()));
+    if (!result.stopped)
+        return kWritten.arg(result.savedSlides).arg(result.sourceSlides).arg(output);
+    if (result.savedSlides > 0)
+        return kStoppedAfterSaving.arg(result.savedSlides).arg(output);
+    return kStopped;
+}
+
+class BatchConverter {
+public:
+    BatchConverter(QString program, const cli::ConvertRequest &request, const cli::InterruptStop &interrupt)
+        : program_(std::move(program)), request_(request), interrupt_(interrupt)
+    {
+        SetProgressDisplayFactory([this](bool) -> std::unique_ptr<ProgressDisplay> {
+            // A Ctrl-C that came before the job opened its progress still counts.
+            if (interrupt_.interrupted())
+                RequestStop();
+            return std::make_unique<cli::TerminalProgress>(deckName_);
+        });
     }
-    return false;
+    ~BatchConverter() { SetProgressDisplayFactory({}); }
+    BatchConverter(const BatchConverter &) = delete;
+    BatchConverter &operator=(const BatchConverter &) = delete;
+
+    // Converts every pair, up to a stop; the program's exit status.
+    int convertAll()
+    {
+        int status = cli::kExitConverted;
+        for (const auto &[source, output] : request_.pairs) {
+            deckName_ = QFileInfo(source).fileName();
+            const std::optional<ConversionResult> result = convertPair(source, output);
+            if (result)
+                printError(program_, source, resultText(*result, output));
+            if (!result || result->stopped)
+                status = cli::kExitFailed;
+            if (interrupt_.interrupted()) {
+                if (!result)
+                    printError(program_, source, kStopped);
+                break;
+            }
+        }
+        return status;
+    }
+
+private:
+    // The job's result; none, with the message on standard error, when it fails.
+    std::optional<ConversionResult> convertPair(const QString &source, const QString &output) const
+    {
+        try {
+            const auto askDelete = [&](const QString &) {
+                if (!request_.overwrite)
+                    throw AppError(formatMessage(kOutputExists, output));
+                return true;
+            };
+            const WorkFolderLock lock(request_.wait ? waitForWorkFolder(source) : WorkFolderWait());
+            if (!CheckFileNames(lock, source, output, askDelete))
+                return std::nullopt;
+            return RunConversion(lock, source, output, [](bool) {});
+        } catch (const AppError &error) {
+            printError(program_, source, error.message());
+        } catch (const std::exception &error) {
+            printError(program_, source, QString::fromLocal8Bit(error.what()));
+        }
+        return std::nullopt;
+    }
+
+    // Says once that the job waits, and lets a Ctrl-C end the wait.
+    WorkFolderWait waitForWorkFolder(const QString &source) const
+    {
+        return [this, source](bool first) {
+            if (first)
+                printError(program_, source, formatMessage(kWaiting, WorkFolder()));
+            QCoreApplication::processEvents();
+            return !interrupt_.interrupted();
+        };
+    }
+
+    const QString program_;
+    const cli::ConvertRequest &request_;
+    const cli::InterruptStop &interrupt_;
+    // The deck the progress line names.
+    QString deckName_;
+};
+
+int showVersion(const QString &program)
+{
+    const std::optional<QByteArray> version = ReadFileVersion(GetAppPath());
+    if (!version || version->isEmpty()) {
+        printLine(stderr, program + QStringLiteral(": ") + formatMessage(kNoVersion, GetAppPath()));
+        return cli::kExitFailed;
+    }
+    printLine(stdout, program + QLatin1Char(' ') + QString::fromUtf8(*version));
+    return cli::kExitConverted;
 }
 
 } // namespace
@@ -53,38 +143,32 @@ int main(int argc, char *argv[])
     // Drawing the stamp needs Qt's fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QGuiApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    InstallQtTranslation(app);
     const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
 
-    const auto request = cli::parseArguments(QGuiApplication::arguments().mid(1));
-    if (!request) {
+    cli::ConvertRequest request;
+    try {
+        request = cli::parseArguments(QGuiApplication::arguments().mid(1));
+    } catch (const AppError &error) {
+        printLine(stderr, program + QStringLiteral(": ") + error.message());
         std::fputs(cli::usageText(program).toUtf8().constData(), stderr);
         return cli::kExitUsage;
     }
+    if (request.command == cli::Command::ShowHelp) {
+        std::fputs(cli::usageText(program).toUtf8().constData(), stdout);
+        return cli::kExitConverted;
+    }
+    if (request.command == cli::Command::ShowVersion)
+        return showVersion(program);
 
     const cli::InterruptStop interrupt;
-    SetProgressDisplayFactory([&interrupt](bool) -> std::unique_ptr<ProgressDisplay> {
-        // A Ctrl-C that came before the job opened its progress still counts.
-        if (interrupt.interrupted())
-            RequestStop();
-        return std::make_unique<cli::TerminalProgress>();
-    });
-
-    int status = cli::kExitConverted;
     try {
         office::bootstrapOfficeRuntime();
-        for (const auto &[source, output] : request->pairs) {
-            if (!convertPair(program, source, output, request->overwrite))
-                status = cli::kExitFailed;
-            if (interrupt.interrupted()) {
-                printError(program, source, kStopped);
-                status = cli::kExitFailed;
-                break;
-            }
-        }
+        BatchConverter converter(program, request, interrupt);
+        return converter.convertAll();
     } catch (const AppError &error) {
-        std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.message().toUtf8().constData());
-        status = cli::kExitFailed;
+        printLine(stderr, program + QStringLiteral(": ") + error.message());
+        return cli::kExitFailed;
     }
-    return status;
 }

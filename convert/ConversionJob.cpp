@@ -6,14 +6,19 @@
 #include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStringList>
 
 #include <sys/stat.h>
+
+#include <tuple>
+#include <utility>
 
 namespace velloran {
 
@@ -26,14 +31,17 @@ const QString kOutputIsSource = QStringLiteral("%s是源文件,不能作为输�
 const QString kAskDeleteOutput = QStringLiteral("%s文件已存在是否删除");
 const QString kOutputUndeletable = QStringLiteral("%s文档文件已存在,无法删除");
 const QString kWorkFolderBusy = QStringLiteral("另一个转换正在使用工作文件夹%s，请等它结束后再试");
+const QString kWorkBaseUncreatable = QStringLiteral("无法创建文件夹%s，工作文件夹无处可放");
+const QString kWorkBaseNotWritable = QStringLiteral("文件夹%s不能写入，无法在其中锁定工作文件夹");
+const QString kWorkFolderLockFailed = QStringLiteral("无法在文件夹%s中锁定工作文件夹");
 
 constexpr int kBuildLimit = 10;
 const QString kImageExtension = QStringLiteral(".jpg");
 constexpr int kProgressStep = 1;
 
-// The lock beside the work folder that keeps a second job, from this or
-// another process, from mixing its images with a running one's.
 const QString kWorkFolderLockName = QStringLiteral("img.lock");
+// How long one try for a held lock lasts while the front end waits.
+constexpr int kLockWaitStepMs = 250;
 
 bool isExistingFile(const QString &name)
 {
@@ -51,41 +59,51 @@ bool isSameFile(const QString &first, const QString &second)
         && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Read-only means the owner may not write, whoever runs the program.
-bool isReadOnly(const QString &name)
-{
-    return !QFileInfo(name).permission(QFileDevice::WriteOwner);
-}
-
-SlideShape exportSlides(const QString &sourceName)
+ExportedDeck exportSlides(const QString &sourceName)
 {
     TmyPowerPoint driver;
     return driver.ExportSlides(sourceName);
 }
 
-// Owns the work folder for one job: emptied at the start, removed at the end
-// however the job ends, and closed to other jobs meanwhile.
+// The work folder for one job, under its lock: emptied at the start and
+// removed at the end however the job ends.
 class WorkFolderLease {
 public:
-    WorkFolderLease() : lock_(GetAppDir() + kWorkFolderLockName)
-    {
-        // A long job must not look stale; a lock whose process died is.
-        lock_.setStaleLockTime(0);
-        if (!lock_.tryLock())
-            throw AppError(formatMessage(kWorkFolderBusy, WorkFolder()));
-        DeleteFolderTree(WorkFolder());
-    }
+    WorkFolderLease() { DeleteFolderTree(WorkFolder()); }
     ~WorkFolderLease() { DeleteFolderTree(WorkFolder()); }
     WorkFolderLease(const WorkFolderLease &) = delete;
     WorkFolderLease &operator=(const WorkFolderLease &) = delete;
-
-private:
-    QLockFile lock_;
 };
+
+// Why a lock that no other job holds could not be had.
+QString lockFailure(QLockFile::LockError error, const QString &folder)
+{
+    if (error == QLockFile::PermissionError)
+        return formatMessage(kWorkBaseNotWritable, folder);
+    return formatMessage(kWorkFolderLockFailed, folder);
+}
 
 } // namespace
 
-bool CheckFileNames(const QString &sourceName, const QString &outputName,
+WorkFolderLock::WorkFolderLock(const WorkFolderWait &wait)
+    : lock_(AppFileLocations().workBase + kWorkFolderLockName)
+{
+    // A long job must not look stale; a lock whose process died is.
+    lock_.setStaleLockTime(0);
+    const QString folder = AppFileLocations().workBase;
+    if (!QDir().mkpath(folder))
+        throw AppError(formatMessage(kWorkBaseUncreatable, folder));
+    bool first = true;
+    while (!lock_.tryLock(first ? 0 : kLockWaitStepMs)) {
+        if (lock_.error() != QLockFile::LockFailedError)
+            throw AppError(lockFailure(lock_.error(), folder));
+        if (!wait || !wait(first))
+            throw AppError(formatMessage(kWorkFolderBusy, WorkFolder()));
+        first = false;
+    }
+}
+
+bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QString &outputName,
                     const DeleteOutputQuestion &askDeleteOutput)
 {
     if (sourceName.isEmpty())
@@ -100,12 +118,13 @@ bool CheckFileNames(const QString &sourceName, const QString &outputName,
         throw AppError(formatMessage(kOutputIsSource, outputName));
     if (!askDeleteOutput(formatMessage(kAskDeleteOutput, outputName)))
         return false;
-    if (isReadOnly(outputName) || !QFile::remove(outputName))
+    if (IsReadOnly(outputName) || !QFile::remove(outputName))
         throw AppError(formatMessage(kOutputUndeletable, outputName));
     return true;
 }
 
-void BuildPictureDeck(const QString &outputName, const SlideShape &shape)
+// The number of picture slides saved, and whether a stop ended the build.
+std::pair<int, bool> BuildPictureDeck(const QString &outputName, const SlideShape &shape)
 {
     const ScopeExit closeProgress([] { EndProgress(); });
     TmyPowerPoint driver;
@@ -119,7 +138,9 @@ void BuildPictureDeck(const QString &outputName, const SlideShape &shape)
         names << SlideImageName(n);
     StampPipeline stamping(names);
 
-    for (int n = 1; n <= count; ++n) {
+    int saved = 0;
+    bool stopped = false;
+    for (int n = 1; n <= count && !stopped; ++n) {
         const QString &name = names[n - 1];
         MarkJobPhase(JobPhase::Stamp);
         stamping.waitFor(n - 1);
@@ -127,14 +148,15 @@ void BuildPictureDeck(const QString &outputName, const SlideShape &shape)
         driver.AppendSlide();
         driver.ApplySlidePicture(name);
         QFile::remove(name);
-        if (StepProgress(kProgressStep))
-            break;
+        saved = n;
+        stopped = StepProgress(kProgressStep);
     }
     driver.SavePresentationAs(outputName);
+    return {saved, stopped};
 }
 
-void RunConversion(const QString &sourceName, const QString &outputName,
-                   const std::function<void(bool enabled)> &setConvertEnabled)
+ConversionResult RunConversion(const WorkFolderLock &, const QString &sourceName, const QString &outputName,
+                               const std::function<void(bool enabled)> &setConvertEnabled)
 {
     setConvertEnabled(false);
     const ScopeExit enableConvert([&] { setConvertEnabled(true); });
@@ -143,11 +165,16 @@ void RunConversion(const QString &sourceName, const QString &outputName,
     // Closes the progress window also when the export phase fails.
     const ScopeExit closeProgress([] { EndProgress(); });
 
-    const SlideShape shape = exportSlides(sourceName);
+    ConversionResult result;
+    const ExportedDeck exported = exportSlides(sourceName);
+    result.sourceSlides = exported.slideCount;
     // A stop confirmed while exporting ends the job without building.
-    if (ProgressStopRequested())
-        return;
-    BuildPictureDeck(outputName, shape);
+    if (ProgressStopRequested()) {
+        result.stopped = true;
+        return result;
+    }
+    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(outputName, exported.shape);
+    return result;
 }
 
 } // namespace velloran

@@ -3,8 +3,11 @@
 // The conversion job: from a source deck and an output name to a picture deck.
 // The main window and the command-line front end both run it through these
 // routines; they only supply the two names, the answer to the question before
-// an existing output file is deleted, and their convert control.
+// an existing output file is deleted, and their convert control. A job holds
+// the work folder's lock from before the names are checked, so that a job
+// that cannot run never costs the user an output file it replaced.
 
+#include <QLockFile>
 #include <QString>
 #include <functional>
 
@@ -14,16 +17,43 @@ namespace velloran {
 // true lets the deletion go on.
 using DeleteOutputQuestion = std::function<bool(const QString &question)>;
 
+// Called while another job holds the work folder, first with true and then
+// again between tries; false gives up waiting.
+using WorkFolderWait = std::function<bool(bool first)>;
+
+// The lock beside the work folder that keeps a second job, from this or
+// another process, from mixing its images with a running one's. Raises
+// AppError when it cannot be had: another job holds it (and the front end
+// does not wait), or it cannot be made, with the reason.
+class WorkFolderLock {
+public:
+    // Without wait, a lock held by another job fails at once.
+    explicit WorkFolderLock(const WorkFolderWait &wait = {});
+    WorkFolderLock(const WorkFolderLock &) = delete;
+    WorkFolderLock &operator=(const WorkFolderLock &) = delete;
+
+private:
+    QLockFile lock_;
+};
+
+// What a job made: the source deck's slide count, the picture slides saved,
+// and whether a stop ended it early.
+struct ConversionResult {
+    int sourceSlides = 0;
+    int savedSlides = 0;
+    bool stopped = false;
+};
+
 // Checks the two names in order and deletes an existing output file once the
 // question is answered yes. False when the answer is no; a failed check raises
 // AppError with the message the user sees.
-bool CheckFileNames(const QString &sourceName, const QString &outputName,
+bool CheckFileNames(const WorkFolderLock &lock, const QString &sourceName, const QString &outputName,
                     const DeleteOutputQuestion &askDeleteOutput);
 
 // Both phases and the clean-up, after the names were checked. setConvertEnabled
 // switches the front end's convert control off for the job and on again
 // however it ends.
-void RunConversion(const QString &sourceName, const QString &outputName,
-                   const std::function<void(bool enabled)> &setConvertEnabled);
+ConversionResult RunConversion(const WorkFolderLock &lock, const QString &sourceName, const QString &outputName,
+                               const std::function<void(bool enabled)> &setConvertEnabled);
 
 } // namespace velloran

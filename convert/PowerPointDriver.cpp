@@ -3,6 +3,7 @@
 #include "convert/JobPhases.h"
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ std::optional<office::Slide> CurrentSlide;
 
 QString WorkFolder()
 {
-    return GetAppDir() + kWorkFolderName;
+    return AppFileLocations().workBase + kWorkFolderName;
 }
 
 QString SlideImageName(int n)
@@ -62,7 +63,7 @@ TmyPowerPoint::~TmyPowerPoint()
     Disconnect();
 }
 
-SlideShape TmyPowerPoint::ExportSlides(const QString &fileName)
+ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
 {
     MarkJobPhase(JobPhase::Open);
     QDir().mkpath(WorkFolder());
@@ -76,7 +77,8 @@ SlideShape TmyPowerPoint::ExportSlides(const QString &fileName)
     const office::PageSetup page = source.get_PageSetup();
     const SlideShape shape = SlideShapeOf(page.get_SlideWidth(), page.get_SlideHeight());
     office::Slides slides = source.get_Slides();
-    const int count = std::min(slides.get_Count(), MaxExportSlides);
+    const int slideCount = slides.get_Count();
+    const int count = std::min(slideCount, MaxExportSlides);
 
     BeginProgress(2 * count, kExportCaption, true);
     for (int i = 1; i <= count; ++i) {
@@ -84,7 +86,7 @@ SlideShape TmyPowerPoint::ExportSlides(const QString &fileName)
         if (StepProgress(1))
             break;
     }
-    return shape;
+    return {shape, slideCount};
 }
 
 void TmyPowerPoint::NewPresentation(const SlideShape &shape)

@@ -19,6 +19,13 @@ inline constexpr int MaxExportSlides = 10;
 // it. Released when the driver that made it closes its presentation.
 extern std::optional<office::Slide> CurrentSlide;
 
+// What the export found: the shape its pictures have, for the build, and
+// the number of slides the deck holds.
+struct ExportedDeck {
+    SlideShape shape;
+    int slideCount = 0;
+};
+
 class TmyPowerPoint : public office::OfficeApplicationServer {
 public:
     // Connects to the office (a running one, else a new one).
@@ -28,9 +35,9 @@ public:
 
     // Opens the source deck, opens the progress window and writes one image
     // per slide (at most MaxExportSlides) into the work folder, in the shape
-    // the deck's page asks for, which it returns; ends early, without an
-    // error, when a stop is confirmed.
-    SlideShape ExportSlides(const QString &fileName);
+    // the deck's page asks for; ends early, without an error, when a stop is
+    // confirmed.
+    ExportedDeck ExportSlides(const QString &fileName);
     // A new presentation whose page has the shape's page size.
     void NewPresentation(const SlideShape &shape);
     void AppendSlide();
@@ -44,7 +51,8 @@ private:
     std::optional<office::Presentation> CreatedPresentation;
 };
 
-// The work folder, beside the executable, with its trailing "/".
+// The work folder, with its trailing "/": beside the executable, or in the
+// user's cache folder when the executable's folder cannot be written.
 QString WorkFolder();
 // The image of slide number n (from 1) in the work folder.
 QString SlideImageName(int n);

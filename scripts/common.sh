@@ -11,7 +11,7 @@ PACKAGES=(
   googletest libgtest-dev
   fonts-arphic-gbsn00lp fonts-noto-cjk
   xvfb xauth
-  fp-utils desktop-file-utils
+  fp-utils desktop-file-utils xchm qt6-translations-l10n
 )
 
 # Installs what is missing; quick when everything is present.

@@ -4,8 +4,10 @@
 #include "platform/properties/BitmapButton.h"
 #include "platform/properties/Components.h"
 #include "platform/properties/PublishedProperties.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -103,6 +105,11 @@ void ApplyControlRecord(QWidget &form, const QString &record)
 
 std::unique_ptr<QSaveFile> CreateSettingsFile(const QString &fileName)
 {
+    // The per-user settings folder is made when first needed; a failure
+    // shows in the open. Any other missing folder stays an error.
+    const QString folder = WithSeparator(QFileInfo(fileName).absolutePath());
+    if (folder == AppFileLocations().settingsBase)
+        QDir().mkpath(folder);
     auto file = std::make_unique<QSaveFile>(fileName);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw AppError(FileErrorMessage(kCannotCreateFile, fileName, file->errorString()));
@@ -123,7 +130,8 @@ std::unique_ptr<QFileDevice> OpenSettingsFile(const QString &fileName)
 
 QString SettingsFileName()
 {
-    return ChangeFileExt(GetAppPath(), QString::fromLatin1(kSettingsFileExt));
+    const QString besideProgram = ChangeFileExt(GetAppPath(), QString::fromLatin1(kSettingsFileExt));
+    return AppFileLocations().settingsBase + QFileInfo(besideProgram).fileName();
 }
 
 void TZarnSaveSet::SaveForm(const QWidget &form)

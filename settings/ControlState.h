@@ -17,7 +17,8 @@ inline constexpr char kSettingsFileExt[] = ".set";
 // The tag that asks for a bitmap button's font to be kept.
 inline constexpr int kFontKeepingTag = 89;
 
-// The settings file: the executable's path with the extension ".set".
+// The settings file: named as the executable with the extension ".set", in
+// the folder the program keeps its settings in.
 QString SettingsFileName();
 
 // Writes the value of each of a form's components that has one, then the fonts

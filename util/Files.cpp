@@ -19,11 +19,6 @@ constexpr QChar kHiddenMark = QLatin1Char('.');
 constexpr QDir::Filters kEveryEntry =
     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
-QString withSeparator(const QString &folder)
-{
-    return folder.endsWith(kSeparator) ? folder : folder + kSeparator;
-}
-
 // Upper case for the letters a to z only, as file name extensions are compared.
 QString asciiUpper(QString text)
 {
@@ -54,6 +49,16 @@ bool isRealFolder(const QFileInfo &info)
 
 } // namespace
 
+QString WithSeparator(const QString &folder)
+{
+    return folder.endsWith(kSeparator) ? folder : folder + kSeparator;
+}
+
+bool IsReadOnly(const QString &name)
+{
+    return !QFileInfo(name).permission(QFileDevice::WriteOwner);
+}
+
 QString GetAppPath()
 {
     // The kernel's own link to the image, so that no application object is needed.
@@ -77,7 +82,7 @@ QString ChangeFileExt(const QString &name, const QString &ext)
 
 void FindFilesByExt(const QString &folder, QStringList &list, const QString &ext, bool recurse)
 {
-    const QString base = withSeparator(folder);
+    const QString base = WithSeparator(folder);
     QDirIterator entries(base, kEveryEntry);
     while (entries.hasNext()) {
         entries.next();
@@ -106,7 +111,7 @@ int DeleteFolderTree(const QString &folder)
     if (!info.isDir())
         return 0;
     try {
-        const QString base = withSeparator(name);
+        const QString base = WithSeparator(name);
         QDirIterator entries(base, kEveryEntry);
         while (entries.hasNext()) {
             entries.next();

@@ -5,6 +5,13 @@
 
 namespace velloran {
 
+// The folder name ending in "/".
+QString WithSeparator(const QString &folder);
+
+// Read-only as the file's attribute: the owner's write bit is missing, which
+// counts whoever runs the program, root too.
+bool IsReadOnly(const QString &name);
+
 // The full path of the running executable.
 QString GetAppPath();
 

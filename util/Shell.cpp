@@ -64,20 +64,25 @@ QByteArray ShortenVersion(const QByteArray &version)
     return version.left(dot + 2);
 }
 
+std::optional<QByteArray> ReadFileVersion(const QString &fileName)
+{
+    const std::uint32_t size = version::GetFileVersionInfoSize(fileName);
+    if (size == 0)
+        return std::nullopt;
+    std::vector<std::byte> block(size);
+    version::GetFileVersionInfo(fileName, block);
+    return QueryFileVersion(block);
+}
+
 QString GetVersionString(const QString &fileName)
 {
-    QByteArray value;
-    const std::uint32_t size = version::GetFileVersionInfoSize(fileName);
-    if (size == 0) {
+    const std::optional<QByteArray> value = ReadFileVersion(fileName);
+    if (!value) {
         ShowErrorBox(QString::fromUtf8(kVersionErrorCaption),
                      QString::fromUtf8(kVersionErrorFirstLine) + QString::fromUtf8(kVersionErrorLineBreak)
                          + QString::fromUtf8(kVersionErrorSecondLine));
-    } else {
-        std::vector<std::byte> block(size);
-        version::GetFileVersionInfo(fileName, block);
-        value = QueryFileVersion(block);
     }
-    return QString::fromUtf8(ShortenVersion(value));
+    return QString::fromUtf8(ShortenVersion(value.value_or(QByteArray())));
 }
 
 } // namespace velloran

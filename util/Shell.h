@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace velloran {
 
 inline constexpr char kOpenFileCaption[] = "打开文件";
@@ -28,6 +30,10 @@ void ShellOpen(const QString &fileName, const QString &verb);
 
 // The message ShellOpen shows for a failed result code.
 QString ShellOpenErrorText(int result);
+
+// The file's whole "FileVersion" from the program's string table; none when
+// the file has no version information, empty when the table or key is missing.
+std::optional<QByteArray> ReadFileVersion(const QString &fileName);
 
 // The file's "FileVersion" from the program's string table, cut after the
 // first dot and the byte that follows it. A file without version information

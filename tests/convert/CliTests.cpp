@@ -1,128 +1,270 @@
 // velloran-convert as a script sees it: its exit status, its messages, and
 // what it leaves on disk.
 
+#include "tests/support/ProgramHome.h"
 #include "tests/support/TestDecks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 
 using namespace velloran;
 
 namespace {
 
 const QString kProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
+constexpr int kRunLimitMs = 300000;
+const QString kBusy = QStringLiteral("另一个转换正在使用工作文件夹");
+const QString kWaiting = QStringLiteral("等它结束后再开始");
 
 struct CliRun {
     int status = -1;
+    QString output;
     QString errors;
 };
 
-CliRun runConvert(const QStringList &arguments, const std::function<void(QProcess &)> &whileRunning = {})
-{
-    QProcess process;
-    process.start(kProgram, arguments);
-    EXPECT_TRUE(process.waitForStarted());
-    if (whileRunning)
-        whileRunning(process);
-    EXPECT_TRUE(process.waitForFinished(300000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
-}
-
+// The program's folder can be written, so the work folder and its lock are
+// beside it.
 QString workFolder()
 {
     return QFileInfo(kProgram).absolutePath() + QStringLiteral("/img");
+}
+
+QString workFolderLock()
+{
+    return workFolder() + QStringLiteral(".lock");
+}
+
+void writeFile(const QString &name, const QByteArray &contents)
+{
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    file.write(contents);
+}
+
+QByteArray contentsOf(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class CliTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        decks_ = new QTemporaryDir;
+        decks_ = std::make_unique<QTemporaryDir>();
         deck_ = test::makeDeck(decks_->path(), QStringLiteral("-季度 $(touch x), \"报告\".ppt"), 3);
+        twelve_ = test::makeDeck(decks_->path(), QStringLiteral("twelve.ppt"), 12);
+        // Kept for the suite, so that an office the program starts reuses its
+        // profile.
+        home_ = std::make_unique<test::ProgramHome>();
+        environment_ = home_->environment();
     }
-    static void TearDownTestSuite() { delete decks_; }
+    static void TearDownTestSuite()
+    {
+        decks_.reset();
+        home_.reset();
+    }
+
+    static void start(QProcess &process, const QStringList &arguments)
+    {
+        process.setProcessEnvironment(environment_);
+        process.start(kProgram, arguments);
+        EXPECT_TRUE(process.waitForStarted());
+    }
+
+    static CliRun finish(QProcess &process, QString errorsSoFar = {})
+    {
+        EXPECT_TRUE(process.waitForFinished(kRunLimitMs));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                errorsSoFar + QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static CliRun run(const QStringList &arguments)
+    {
+        QProcess process;
+        start(process, arguments);
+        return finish(process);
+    }
+
+    // Standard error up to the line that says the job waits for the work
+    // folder; empty when the program ended first.
+    static QString errorsUntilWaiting(QProcess &process)
+    {
+        QString errors;
+        process.setReadChannel(QProcess::StandardError);
+        while (!errors.contains(kWaiting) && process.waitForReadyRead(kRunLimitMs))
+            errors += QString::fromUtf8(process.readAllStandardError());
+        return errors;
+    }
 
     QString out(const char *name) const { return dir_.filePath(QString::fromUtf8(name)); }
 
-    static inline QTemporaryDir *decks_ = nullptr;
+    static inline std::unique_ptr<QTemporaryDir> decks_;
+    static inline std::unique_ptr<test::ProgramHome> home_;
+    static inline QProcessEnvironment environment_;
     static inline QString deck_;
+    static inline QString twelve_;
     QTemporaryDir dir_;
 };
 
-TEST_F(CliTest, WrongUsageExitsTwo)
+TEST_F(CliTest, WrongUsageNamesTheFaultAndExitsTwo)
 {
-    const QList<QStringList> calls = {
-        {},
-        {deck_},
-        {deck_, QStringLiteral("a.ppt"), deck_},
-        {QStringLiteral("--fast"), deck_, QStringLiteral("a.ppt")},
+    struct Case {
+        QStringList arguments;
+        QString fault;
     };
-    for (const QStringList &arguments : calls) {
-        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = runConvert(arguments);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_TRUE(run.errors.contains(QStringLiteral("usage:")));
+    const QList<Case> cases = {
+        {{}, QStringLiteral("没有给出要转换的文件")},
+        {{QStringLiteral("--"), deck_}, deck_ + QStringLiteral("没有对应的输出文件")},
+        {{QStringLiteral("--"), deck_, QStringLiteral("a.ppt"), deck_}, deck_ + QStringLiteral("没有对应的输出文件")},
+        {{QStringLiteral("--fast"), QStringLiteral("a.ppt"), QStringLiteral("b.ppt")},
+         QStringLiteral("未知的选项 --fast")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun result = run(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.errors.startsWith(QStringLiteral("velloran-convert: ") + c.fault + QLatin1Char('\n')))
+            << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(QStringLiteral("用法：velloran-convert"))) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.isEmpty());
     }
 }
 
-TEST_F(CliTest, ConvertsEveryPairOfABatchThatItCan)
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput)
+{
+    const CliRun help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.startsWith(QStringLiteral("用法：velloran-convert"))) << help.output.toStdString();
+    for (const char *option : {"--overwrite", "--no-wait", "--help", "--version"})
+        EXPECT_TRUE(help.output.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
+
+    const CliRun version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, QStringLiteral("velloran-convert " VELLORAN_VERSION "\n"));
+    EXPECT_TRUE(version.errors.isEmpty()) << version.errors.toStdString();
+}
+
+TEST_F(CliTest, ConvertsEveryPairOfABatchThatItCanAndSaysWhatItWrote)
 {
     const QString bad = out("broken.ppt");
-    QFile file(bad);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a deck");
-    file.close();
+    writeFile(bad, "not a deck");
 
-    const CliRun run = runConvert({QStringLiteral("--"), deck_, out("one.ppt"), bad, out("two.ppt"), deck_, out("three.pptx")});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.errors.contains(bad)) << run.errors.toStdString();
+    const CliRun result = run({QStringLiteral("--"), deck_, out("one.ppt"), bad, out("two.ppt"), twelve_,
+                               out("three.pptx")});
+    EXPECT_EQ(result.status, 1);
+    const QStringList lines = result.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << result.errors.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 幻灯片 3/3 → ") + out("one.ppt"))
+        << result.errors.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("velloran-convert: ") + bad)) << lines[1].toStdString();
+    EXPECT_EQ(lines[2],
+              QStringLiteral("velloran-convert: ") + twelve_ + QStringLiteral(": 幻灯片 10/12 → ") + out("three.pptx"))
+        << result.errors.toStdString();
     EXPECT_EQ(test::slideCountOf(out("one.ppt")), 3);
     EXPECT_FALSE(QFileInfo::exists(out("two.ppt")));
-    EXPECT_EQ(test::slideCountOf(out("three.pptx")), 3);
+    EXPECT_EQ(test::slideCountOf(out("three.pptx")), 10);
     EXPECT_FALSE(QFileInfo::exists(workFolder()));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("x"))));
+}
+
+// The progress line is drawn only on a terminal: script gives the program one.
+TEST_F(CliTest, OnATerminalTheProgressLineNamesTheDeck)
+{
+    const QString output = out("shown.ppt");
+    QProcess process;
+    process.setProcessEnvironment(environment_);
+    process.start(QStringLiteral("script"),
+                  {QStringLiteral("-qec"), QStringLiteral("'%1' -- '%2' '%3'").arg(kProgram, twelve_, output),
+                   QStringLiteral("/dev/null")});
+    ASSERT_TRUE(process.waitForStarted());
+    const CliRun result = finish(process);
+    EXPECT_EQ(result.status, 0) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("\rtwelve.ppt: 正在扫描 ["))) << result.output.toStdString();
+    EXPECT_EQ(test::slideCountOf(output), 10);
 }
 
 TEST_F(CliTest, ExistingOutputIsReplacedOnlyWhenAsked)
 {
     const QString output = out("existing.ppt");
-    QFile file(output);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("keep me");
-    file.close();
+    writeFile(output, "keep me");
 
-    const CliRun refused = runConvert({QStringLiteral("--"), deck_, output});
+    const CliRun refused = run({QStringLiteral("--"), deck_, output});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.errors.contains(QStringLiteral("--overwrite"))) << refused.errors.toStdString();
-    QFile kept(output);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
-    kept.close();
+    EXPECT_EQ(contentsOf(output), QByteArray("keep me"));
 
-    const CliRun replaced = runConvert({QStringLiteral("--overwrite"), QStringLiteral("--"), deck_, output});
+    const CliRun replaced = run({QStringLiteral("--overwrite"), QStringLiteral("--"), deck_, output});
     EXPECT_EQ(replaced.status, 0) << replaced.errors.toStdString();
     EXPECT_EQ(test::slideCountOf(output), 3);
 }
 
-TEST_F(CliTest, InterruptStopsWithoutOutput)
+// Another conversion holds the work folder, and the output the job may
+// replace exists already: whatever the job does, it must not cost that file
+// before it has the work folder.
+class HeldWorkFolderTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        output_ = out("existing.ppt");
+        writeFile(output_, kKept);
+        other_ = std::make_unique<QLockFile>(workFolderLock());
+        ASSERT_TRUE(other_->tryLock());
+    }
+
+    static inline const QByteArray kKept = "keep me";
+    QString output_;
+    std::unique_ptr<QLockFile> other_;
+};
+
+TEST_F(HeldWorkFolderTest, NoWaitFailsAtOnceAndKeepsTheOutput)
 {
-    const QString output = out("stopped.ppt");
-    const CliRun run = runConvert({QStringLiteral("--"), deck_, output}, [](QProcess &process) {
-        // Long enough for the handler to be in place, well before the office
-        // has started.
-        QThread::msleep(700);
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    });
-    EXPECT_EQ(run.status, 1);
-    EXPECT_FALSE(QFileInfo::exists(output));
+    const CliRun result =
+        run({QStringLiteral("--overwrite"), QStringLiteral("--no-wait"), QStringLiteral("--"), deck_, output_});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.contains(kBusy)) << result.errors.toStdString();
+    EXPECT_EQ(contentsOf(output_), kKept);
+}
+
+TEST_F(HeldWorkFolderTest, WaitsForTheWorkFolderSayingSoOnce)
+{
+    QProcess process;
+    start(process, {QStringLiteral("--overwrite"), QStringLiteral("--"), deck_, output_});
+    const QString waiting = errorsUntilWaiting(process);
+    ASSERT_TRUE(waiting.contains(kBusy + workFolder() + QLatin1Char('/'))) << waiting.toStdString();
+    EXPECT_EQ(contentsOf(output_), kKept);
+    other_.reset();
+
+    const CliRun result = finish(process, waiting);
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count(kWaiting), 1) << result.errors.toStdString();
+    EXPECT_EQ(test::slideCountOf(output_), 3);
+}
+
+TEST_F(HeldWorkFolderTest, InterruptWhileWaitingStopsWithoutTouchingAnything)
+{
+    QProcess process;
+    start(process, {QStringLiteral("--overwrite"), QStringLiteral("--"), deck_, output_, deck_, out("next.ppt")});
+    const QString waiting = errorsUntilWaiting(process);
+    ASSERT_TRUE(waiting.contains(kWaiting)) << waiting.toStdString();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+
+    const CliRun result = finish(process, waiting);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.endsWith(QStringLiteral(": 已中止\n"))) << result.errors.toStdString();
+    EXPECT_EQ(contentsOf(output_), kKept);
+    EXPECT_FALSE(QFileInfo::exists(out("next.ppt")));
     EXPECT_FALSE(QFileInfo::exists(workFolder()));
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeServer.h"
 #include "tests/support/TestDecks.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -83,9 +84,10 @@ protected:
         activeLog = nullptr;
     }
 
-    void convert(const QString &source)
+    ConversionResult convert(const QString &source)
     {
-        RunConversion(source, output_, [this](bool enabled) { buttonStates_.push_back(enabled); });
+        const WorkFolderLock lock;
+        return RunConversion(lock, source, output_, [this](bool enabled) { buttonStates_.push_back(enabled); });
     }
 
     void expectNothingLeftBehind()
@@ -115,7 +117,10 @@ TEST_F(ConversionTest, StopWhileBuildingKeepsTheSlidesMadeSoFar)
         // Five slides export in steps 1 to 5; a stop confirmed during step
         // 5 + k - 1 is reported by step 5 + k, after slide k was built.
         log_.stopAtStep = 5 + k - 1;
-        convert(five_);
+        const ConversionResult result = convert(five_);
+        EXPECT_EQ(result.sourceSlides, 5);
+        EXPECT_EQ(result.savedSlides, k);
+        EXPECT_TRUE(result.stopped);
         EXPECT_EQ(test::slideCountOf(output_), k);
         expectNothingLeftBehind();
     }
@@ -124,7 +129,9 @@ TEST_F(ConversionTest, StopWhileBuildingKeepsTheSlidesMadeSoFar)
 TEST_F(ConversionTest, StopWhileExportingSavesNothing)
 {
     log_.stopAtStep = 2;
-    convert(five_);
+    const ConversionResult result = convert(five_);
+    EXPECT_EQ(result.savedSlides, 0);
+    EXPECT_TRUE(result.stopped);
     EXPECT_FALSE(QFileInfo::exists(output_));
     EXPECT_EQ(log_.percents.size(), 2u);
     expectNothingLeftBehind();
@@ -178,16 +185,18 @@ TEST_F(ConversionTest, ImagesOfAnEarlierJobNeverReachTheNextDeck)
 
 TEST_F(ConversionTest, SecondJobOnTheWorkFolderIsRefused)
 {
-    QLockFile held(GetAppDir() + QStringLiteral("img.lock"));
+    QLockFile held(AppFileLocations().workBase + QStringLiteral("img.lock"));
     ASSERT_TRUE(held.tryLock());
     try {
         convert(five_);
         ADD_FAILURE() << "no error";
     } catch (const AppError &error) {
-        EXPECT_TRUE(error.message().contains(WorkFolder())) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("另一个转换正在使用工作文件夹") + WorkFolder()))
+            << error.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(output_));
-    EXPECT_EQ(buttonStates_, (std::vector<bool>{false, true}));
+    // Refused before the job began: the convert control never changed.
+    EXPECT_TRUE(buttonStates_.empty());
 }
 
 TEST_F(ConversionTest, LinkedWorkFolderKeepsItsFilesAndTheJobWorksInARealFolder)
@@ -334,7 +343,10 @@ TEST_P(SlideByPictureTest, EachSlideShowsItsSourceSlideInTheSourceShapeAndStampe
     const ShapeCase &c = GetParam();
     const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("numbered.ppt"), kSourceSlides,
                                                   c.sourceWidth, c.sourceHeight);
-    convert(source);
+    const ConversionResult result = convert(source);
+    EXPECT_EQ(result.sourceSlides, kSourceSlides);
+    EXPECT_EQ(result.savedSlides, kConvertedSlides);
+    EXPECT_FALSE(result.stopped);
     ASSERT_EQ(log_.percents.size(), 2u * kConvertedSlides); // ten exported, ten built
     EXPECT_EQ(log_.percents.front(), 5);
     EXPECT_EQ(log_.percents.back(), 100);

@@ -40,7 +40,9 @@ protected:
     {
         try {
             questions_.clear();
-            result_ = CheckFileNames(source, output, [&](const QString &question) {
+            // Cases of this program may run side by side: each waits its turn.
+            const WorkFolderLock lock([](bool) { return true; });
+            result_ = CheckFileNames(lock, source, output, [&](const QString &question) {
                 questions_.append(question);
                 return answer;
             });

@@ -1,6 +1,9 @@
 #include "QuestionAnswerer.h"
 
 #include "util/MessageBoxes.h"
+#include "util/Translations.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,23 @@ TEST(AskYesNo, AsksWithQuestionIconOkCancelAndCancelAsDefault)
     EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_TRUE(seen.cancelIsDefault);
     EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+}
+
+// Qt's own texts follow the program's language once its translation is in.
+TEST(AskYesNo, StandardButtonsReadInChinese)
+{
+    InstallQtTranslation(*QCoreApplication::instance());
+    const QuestionAnswerer answerer(Answer::Cancel);
+    AskYesNo(QStringLiteral("/tmp/out.ppt文件已存在是否删除"), QStringLiteral("/tmp/out.ppt文件已存在是否删除"));
+
+    ASSERT_TRUE(answerer.seen());
+    EXPECT_EQ(answerer.seen()->okText, QStringLiteral("确定"));
+    EXPECT_EQ(answerer.seen()->cancelText, QStringLiteral("取消"));
+    // Where a person wants to look at the box: VELLORAN_SCREENSHOTS names a folder.
+    const QString shots = qEnvironmentVariable("VELLORAN_SCREENSHOTS");
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(answerer.seen()->picture.save(shots + QStringLiteral("/question-box.png")));
+    }
 }
 
 } // namespace

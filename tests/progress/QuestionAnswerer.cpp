@@ -9,7 +9,13 @@ namespace velloran::test {
 
 namespace {
 constexpr int kPollMilliseconds = 5;
+
+QString buttonText(const QMessageBox &box, QMessageBox::StandardButton which)
+{
+    const QAbstractButton *button = box.button(which);
+    return button ? button->text() : QString();
 }
+} // namespace
 
 QuestionAnswerer::QuestionAnswerer(Answer answer) : answer_(answer)
 {
@@ -26,7 +32,8 @@ void QuestionAnswerer::answerOpenQuestion()
     poll_.stop();
     seen_ = SeenQuestion {box->text(), box->windowTitle(), box->icon(), box->standardButtons(),
                           static_cast<QAbstractButton *>(box->defaultButton()) == box->button(QMessageBox::Cancel),
-                          box->windowModality()};
+                          box->windowModality(), buttonText(*box, QMessageBox::Ok),
+                          buttonText(*box, QMessageBox::Cancel), box->grab().toImage()};
     switch (answer_) {
     case Answer::Ok:
         box->button(QMessageBox::Ok)->click();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -20,6 +21,10 @@ struct SeenQuestion {
     QMessageBox::StandardButtons buttons;
     bool cancelIsDefault;
     Qt::WindowModality modality;
+    QString okText;
+    QString cancelText;
+    // The box as it was drawn.
+    QImage picture;
 };
 
 // Waits, from the event loop, for the next question box to open and answers

@@ -289,10 +289,15 @@ TEST_F(BadDeckTest, CommandLineConvertsTheSoundAndNamesTheBad)
 
     const CliRun run = runCli(arguments);
     EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.errorLines.size(), static_cast<qsizetype>(badSources.size())) << run.errorLines.join(QLatin1Char('\n')).toStdString();
+    // Each sound pair says what it wrote; the rest are the bad decks' errors.
+    const QRegularExpression written(QStringLiteral(": 幻灯片 \\d+/\\d+ → "));
+    QStringList failures = run.errorLines;
+    const qsizetype reports = failures.removeIf([&](const QString &line) { return line.contains(written); });
+    EXPECT_EQ(reports, (arguments.size() - 1) / 2 - static_cast<qsizetype>(badSources.size()));
+    ASSERT_EQ(failures.size(), static_cast<qsizetype>(badSources.size())) << failures.join(QLatin1Char('\n')).toStdString();
     for (std::size_t i = 0; i < badSources.size(); ++i) {
         SCOPED_TRACE(kBadDecks[i].label);
-        const QString &line = run.errorLines[static_cast<qsizetype>(i)];
+        const QString &line = failures[static_cast<qsizetype>(i)];
         EXPECT_TRUE(line.startsWith(cliName + QStringLiteral(": ") + badSources[i] + QStringLiteral(": "))) << line.toStdString();
         if (kBadDecks[i].reason) {
             EXPECT_TRUE(line.endsWith(*kBadDecks[i].reason)) << line.toStdString();

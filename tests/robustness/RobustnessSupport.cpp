@@ -111,12 +111,13 @@ JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &output
 {
     JobOutcome outcome;
     try {
-        const bool go = CheckFileNames(sourceName, outputName, [](const QString &question) {
+        const WorkFolderLock lock;
+        const bool go = CheckFileNames(lock, sourceName, outputName, [](const QString &question) {
             ADD_FAILURE() << "asked: " << question.toStdString();
             return false;
         });
         if (go)
-            RunConversion(sourceName, outputName, [&](bool enabled) { outcome.convertStates.push_back(enabled); });
+            RunConversion(lock, sourceName, outputName, [&](bool enabled) { outcome.convertStates.push_back(enabled); });
     } catch (const AppError &error) {
         outcome.error = error.message();
     }

@@ -1,6 +1,7 @@
 #include "tests/support/ProgramHome.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace velloran::test {
 
@@ -21,15 +22,21 @@ constexpr HomeFolder kHomeFolders[] = {
     {"XDG_CONFIG_HOME", kConfig},
     {"XDG_DATA_HOME", "data"},
     {"XDG_STATE_HOME", "state"},
+    {"XDG_RUNTIME_DIR", "runtime"},
     {"TMPDIR", kTemp},
 };
 
 } // namespace
 
+// Qt wants the runtime folder to be the user's alone; the rest may be too.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
 ProgramHome::ProgramHome()
 {
-    for (const HomeFolder &home : kHomeFolders)
+    for (const HomeFolder &home : kHomeFolders) {
         QDir().mkpath(folder(home.name));
+        QFile::setPermissions(folder(home.name), kOwnerOnly);
+    }
 }
 
 QProcessEnvironment ProgramHome::environment() const

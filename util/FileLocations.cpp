@@ -1,0 +1,65 @@
+#include "util/FileLocations.h"
+
+#include "util/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace velloran {
+
+namespace {
+
+const QString kProgramFolderName = QStringLiteral("velloran/");
+const QString kCacheVariable = QStringLiteral("XDG_CACHE_HOME");
+const QString kConfigVariable = QStringLiteral("XDG_CONFIG_HOME");
+const QString kHomeVariable = QStringLiteral("HOME");
+const QString kDefaultCache = QStringLiteral("/.cache/");
+const QString kDefaultConfig = QStringLiteral("/.config/");
+const QString kInstalledDataFolder = QStringLiteral(VELLORAN_DATA_FROM_PROGRAM);
+const QString kHelpFileExt = QStringLiteral(".chm");
+
+// An XDG base folder: the variable when it holds an absolute path (the
+// standard says to ignore a relative one), else its default under HOME.
+QString xdgBase(const QProcessEnvironment &environment, const QString &variable, const QString &fallback)
+{
+    const QString value = environment.value(variable);
+    if (QFileInfo(value).isAbsolute())
+        return WithSeparator(value);
+    return environment.value(kHomeVariable) + fallback;
+}
+
+} // namespace
+
+bool IsWritableFolder(const QString &folder)
+{
+    return !IsReadOnly(folder) && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment)
+{
+    if (IsWritableFolder(appDir))
+        return {appDir, appDir};
+    return {xdgBase(environment, kCacheVariable, kDefaultCache) + kProgramFolderName,
+            xdgBase(environment, kConfigVariable, kDefaultConfig) + kProgramFolderName};
+}
+
+const FileLocations &AppFileLocations()
+{
+    static const FileLocations locations = LocateFiles(GetAppDir(), QProcessEnvironment::systemEnvironment());
+    return locations;
+}
+
+QString HelpFileFor(const QString &programPath)
+{
+    const QString beside = ChangeFileExt(programPath, kHelpFileExt);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QFileInfo besideInfo(beside);
+    const QString installed = WithSeparator(besideInfo.path()) + kInstalledDataFolder + besideInfo.fileName();
+    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : beside;
+}
+
+} // namespace velloran

@@ -1,0 +1,35 @@
+#pragma once
+
+// Where the program keeps the files it writes. Beside itself when its folder
+// can be written; an installed program's folder cannot be, and then the
+// user's own XDG base folders take them. Decided once per process.
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace velloran {
+
+struct FileLocations {
+    // The folder that holds the work folder and its lock, ending in "/".
+    QString workBase;
+    // The folder of the settings file, ending in "/".
+    QString settingsBase;
+};
+
+// Writable as the program will try it: the owner's write bit (which counts
+// also for root) and the system's own access check.
+bool IsWritableFolder(const QString &folder);
+
+// The locations for a program in appDir, with the XDG variables and HOME
+// taken from environment.
+FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment);
+
+// The running program's locations, decided at the first call.
+const FileLocations &AppFileLocations();
+
+// The help file of the program at programPath: beside it, else in the
+// installed data folder (<prefix>/share/velloran for <prefix>/bin); the place
+// beside it when neither holds it, so that opening it reports the missing file.
+QString HelpFileFor(const QString &programPath);
+
+} // namespace velloran
