@@ -1,7 +1,10 @@
 // velloran-convert as a script sees it: its exit status, its messages, and
 // what it leaves on disk.
 
+#include "tests/support/HeldOpens.h"
 #include "tests/support/ProgramHome.h"
+#include "tests/support/Processes.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
 
 #include <QDir>
@@ -12,9 +15,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 using namespace velloran;
 
@@ -267,5 +274,85 @@ TEST_F(HeldWorkFolderTest, InterruptWhileWaitingStopsWithoutTouchingAnything)
     EXPECT_FALSE(QFileInfo::exists(out("next.ppt")));
     EXPECT_FALSE(QFileInfo::exists(workFolder()));
 }
+
+
+// Ctrl-C during the job, delivered at an exact point of it: the office is
+// held at its open of the second slide's picture, written while exporting or
+// read back while building, and the signal reaches the program meanwhile.
+struct InterruptCase {
+    const char *label;
+    bool whileBuilding;
+};
+
+void PrintTo(const InterruptCase &interrupt, std::ostream *out)
+{
+    *out << interrupt.label;
+}
+
+class InterruptTest : public CliTest, public ::testing::WithParamInterface<InterruptCase> {
+protected:
+    void SetUp() override
+    {
+        if (!test::HeldOpens::possible()) {
+            VELLORAN_SKIP_OR_FAIL("cannot hold another process's opens here (fanotify: " << std::strerror(errno) << ")");
+        }
+    }
+
+    // Runs on the watching thread while the opener waits.
+    void onOpen(qint64 opener, const QString &path, test::HeldOpens &watch)
+    {
+        if (opener == program_ || interrupted_)
+            return;
+        // The office opens the deck once the job has made its work folder.
+        if (path == QFileInfo(twelve_).canonicalFilePath() && !watchingWorkFolder_) {
+            watchingWorkFolder_ = watch.mark(workFolder());
+            return;
+        }
+        // While building, the first picture has already gone into its slide.
+        const bool building = !QFileInfo::exists(workFolder() + QStringLiteral("/幻灯片1.jpg"));
+        if (!path.endsWith(QStringLiteral("/幻灯片2.jpg")) || building != GetParam().whileBuilding)
+            return;
+        handlerInPlace_ = test::catchesSignal(program_, SIGINT);
+        ::kill(static_cast<pid_t>(program_), SIGINT);
+        signalTaken_ = test::waitUntilSignalTaken(program_, SIGINT);
+        interrupted_ = true;
+    }
+
+    std::atomic<qint64> program_{0};
+    std::atomic_bool watchingWorkFolder_{false};
+    std::atomic_bool handlerInPlace_{false};
+    std::atomic_bool signalTaken_{false};
+    std::atomic_bool interrupted_{false};
+};
+
+TEST_P(InterruptTest, StopsAsThePhaseAsks)
+{
+    const QString output = out("stopped.ppt");
+    test::HeldOpens watch([this](qint64 opener, const QString &path, test::HeldOpens &self) { onOpen(opener, path, self); });
+    ASSERT_TRUE(watch.mark(QFileInfo(twelve_).absolutePath())) << std::strerror(errno);
+    QProcess process;
+    start(process, {QStringLiteral("--"), twelve_, output});
+    program_ = process.processId();
+    const CliRun run = finish(process);
+
+    ASSERT_TRUE(interrupted_) << run.errors.toStdString();
+    EXPECT_TRUE(handlerInPlace_);
+    EXPECT_TRUE(signalTaken_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(QFileInfo::exists(workFolder()));
+    if (GetParam().whileBuilding) {
+        // The stop is seen at the step after the one it came in: slides 1 to
+        // 3 are built and saved.
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("已中止；已做好的 3 张幻灯片已保存到 ") + output)) << run.errors.toStdString();
+        EXPECT_EQ(test::slideCountOf(output), 3);
+    } else {
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("已中止"))) << run.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, InterruptTest,
+    ::testing::Values(InterruptCase{"WhileExporting", false}, InterruptCase{"WhileBuilding", true}),
+    [](const ::testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.label); });
 
 } // namespace
