@@ -10,6 +10,7 @@
 #include "util/Files.h"
 #include "util/MessageBoxes.h"
 #include "util/Shell.h"
+#include "util/Version.h"
 
 #include <QCloseEvent>
 #include <QFont>

@@ -8,7 +8,7 @@
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeServer.h"
 #include "util/Files.h"
-#include "util/Shell.h"
+#include "util/Version.h"
 #include "util/Translations.h"
 
 #include <QFileInfo>

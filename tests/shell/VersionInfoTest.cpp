@@ -5,7 +5,7 @@
 #include "platform/version/VersionInfo.h"
 #include "platform/version/VersionResource.h"
 #include "util/Files.h"
-#include "util/Shell.h"
+#include "util/Version.h"
 
 #include <QDir>
 #include <QTemporaryDir>
