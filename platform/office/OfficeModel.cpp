@@ -53,8 +53,6 @@ const QString kSubtitlePlaceholderName = QStringLiteral("Rectangle 3");
 const char kPlaceholderTypePrefix[] = "com.sun.star.presentation.";
 const char kTitleShapeType[] = "com.sun.star.presentation.TitleTextShape";
 
-const char kNewPresentationUrl[] = "private:factory/simpress";
-const char kNewFrame[] = "_blank";
 const char kPresentationService[] = "com.sun.star.presentation.PresentationDocument";
 
 struct SaveFilter {
@@ -66,7 +64,7 @@ constexpr std::array kSaveFilters{
     SaveFilter{".pptx", "Impress MS PowerPoint 2007 XML"},
     SaveFilter{".odp", "impress8"},
 };
-const char kDefaultSaveFilter[] = "MS PowerPoint 97";
+const char *const kDefaultSaveFilter = detail::kPowerPointFilter;
 
 // Refuses everything the office would ask about, so that nothing ever waits
 // for input, and remembers whether a password was asked for.
@@ -280,7 +278,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
         });
         css::uno::Reference<css::lang::XComponent> model;
         try {
-            model = loader(*ref_)->loadComponentFromURL(detail::fileUrl(fileName), kNewFrame, 0, arguments);
+            model = loader(*ref_)->loadComponentFromURL(detail::fileUrl(fileName), detail::kNewFrame, 0, arguments);
         } catch (const css::uno::Exception &) {
             if (handler->passwordAsked())
                 raiseOpenError(fileName, messages::PasswordProtected);
@@ -300,7 +298,7 @@ Presentation Presentations::Add(int /*withWindow*/)
 {
     return officeCall("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
         const css::uno::Reference<css::lang::XComponent> model = loader(*ref_)->loadComponentFromURL(
-            kNewPresentationUrl, kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
+            detail::kNewPresentationUrl, detail::kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
         if (!model.is())
             throw AppError(fillMessage(messages::CreateFailed, {messages::Unreadable}));
         auto ref = documentRef(*ref_, model, QString());
