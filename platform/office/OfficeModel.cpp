@@ -32,6 +32,7 @@
 
 namespace velloran::office {
 
+using detail::CallLength;
 using detail::Failure;
 using detail::fillMessage;
 using detail::isTrue;
@@ -265,7 +266,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 {
     // The office runs headless: no presentation ever gets a window.
     requireDeckFile(fileName);
-    return officeCall("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
+    return officeCall<CallLength::Long>("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
         const rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
         const css::uno::Sequence<css::beans::PropertyValue> arguments = properties({
             property("Hidden", css::uno::Any(true)),
@@ -296,7 +297,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 
 Presentation Presentations::Add(int /*withWindow*/)
 {
-    return officeCall("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
+    return officeCall<CallLength::Long>("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
         const css::uno::Reference<css::lang::XComponent> model = loader(*ref_)->loadComponentFromURL(
             detail::kNewPresentationUrl, detail::kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
         if (!model.is())
@@ -328,7 +329,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
         throw AppError(fillMessage(messages::SaveFailed, {fileName, fillMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
     requireFolderOf(fileName, messages::SaveFailed);
     const StagingFolder staging(fileName);
-    officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
+    officeCall<CallLength::Long>("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
         const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
         storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
             property("FilterName", css::uno::Any(OUString::createFromAscii(saveFilterFor(fileName)))),
@@ -342,7 +343,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
 void Presentation::Close()
 {
     detail::Document &document = *ref_->document;
-    officeCall("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
+    officeCall<CallLength::Long>("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
         dropCachedObjects(document);
         closeDocument(document.model);
     });

@@ -143,9 +143,14 @@ void letEventsRun();
 // it takes longer than a moment.
 void runWhileEventsRun(const std::function<void()> &task);
 
+// How long a call can take. Most take milliseconds and run where they are
+// made; a call on a whole document can take a good part of a second, and
+// runs so that the windows keep repainting meanwhile.
+enum class CallLength { Short, Long };
+
 // Makes one call into the office: the test hook first, then the call; any
 // UNO exception leaves as AppError built from failure.
-template <typename Call>
+template <CallLength length = CallLength::Short, typename Call>
 auto officeCall(const char *operation, const Failure &failure, Call &&call) -> decltype(call())
 {
     using Result = decltype(call());
@@ -157,7 +162,9 @@ auto officeCall(const char *operation, const Failure &failure, Call &&call) -> d
             raiseCaughtOfficeError(failure);
         }
     };
-    if constexpr (std::is_void_v<Result>) {
+    if constexpr (length == CallLength::Short) {
+        return guarded();
+    } else if constexpr (std::is_void_v<Result>) {
         runWhileEventsRun(guarded);
     } else {
         std::optional<Result> result;
