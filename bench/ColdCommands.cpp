@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <chrono>
@@ -19,6 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kCommandLimit = 180s;
+constexpr auto kPipeFreeWait = 300s;
+constexpr auto kPipePoll = 200ms;
 const QString kOfficeLauncher = QStringLiteral(VELLORAN_OFFICE_PROGRAM_DIR "/soffice");
 const QString kConvertProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
 const QString kOfficeFolder = QStringLiteral("office-own");
@@ -94,11 +98,21 @@ double timeOfficeConvertToPdf(const QString &deck, const QString &profile, const
     return ms;
 }
 
+// Another user of the program's pipe on this machine, such as a test run,
+// would hand the command line a warm office.
+void waitUntilPipeFree(const QString &pipe)
+{
+    const QDeadlineTimer deadline(kPipeFreeWait);
+    while (officeListensOn(pipe)) {
+        if (deadline.hasExpired())
+            throw AppError(formatMessage(kPipeTaken, pipe));
+        QThread::msleep(static_cast<unsigned long>(kPipePoll.count()));
+    }
+}
+
 double timeCommandLineConversion(const QString &deck, const QString &folder)
 {
-    const QString pipe = kProgramPipe.arg(::getuid());
-    if (officeListensOn(pipe))
-        throw AppError(formatMessage(kPipeTaken, pipe));
+    waitUntilPipeFree(kProgramPipe.arg(::getuid()));
     const QString root = QDir(folder).filePath(kCommandLineFolder);
     return timeCommand(kConvertProgram,
                        {QStringLiteral("--overwrite"), QStringLiteral("--"), deck, QDir(root).filePath(kOutputName)}, root);

@@ -14,7 +14,8 @@ double timeOfficeConvertToPdf(const QString &deck, const QString &profile, const
 
 // Runs velloran-convert on deck with its cache, settings and temporary
 // folders under folder, so that it starts an office of its own; the wall
-// time in ms. An error when an office already listens on its pipe.
+// time in ms. Waits, within a bound, while an office of another run listens
+// on its pipe.
 double timeCommandLineConversion(const QString &deck, const QString &folder);
 
 } // namespace velloran::bench

@@ -33,6 +33,7 @@ const QString kLegend = QStringLiteral(
     "window:     the same with the main window shown and the job's progress window\n"
     "cold floor: an office started directly, then the floor on it\n"
     "cold:       RunConversion with no office running\n"
+    "window first: the first conversion of a window that started its office as it showed, pressed 3 s later\n"
     "/floor:     warm over floor, the median of each warm run over its floor run\n"
     "stamp:      the build's wait for a stamped picture; stamping runs ahead on a thread of its own\n"
     "office start: cold floor less floor, what a cold office adds to the same work (the office's\n"
@@ -161,6 +162,8 @@ QString formatReport(const BenchResults &results)
         rows.push_back(runRow(slides, QStringLiteral("window"), d.window, false, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold floor"), d.coldFloor, true, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold"), d.cold, false, std::nullopt));
+        if (d.slides == kTargetDeckSlides && results.coldStart)
+            rows.push_back(runRow(slides, QStringLiteral("window first"), results.coldStart->windowFirst, false, std::nullopt));
     }
     return QStringLiteral("Velloran conversion benchmark: medians of %1 runs of each kind (%2 cold); times in ms,\n"
                           "memory as the peak resident MiB of our process and of the office\n\n")

@@ -94,6 +94,9 @@ struct PendingConnection {
     explicit PendingConnection(const OfficeSettings &officeSettings) : settings(officeSettings) {}
 
     OfficeSettings settings;
+    // Only a connection made ahead of need has the time to load the
+    // presentation filters before a deck needs them.
+    bool aheadOfNeed = false;
     std::future<std::optional<Connection>> attempt;
     std::chrono::steady_clock::time_point nextAttempt;
     QDeadlineTimer deadline; // runs from the start of our office
@@ -268,14 +271,14 @@ void endStartedOffice()
     }
 }
 
-// Tries the pipe once on a worker thread. An office that we started gets its
-// presentation filters loaded there too, before anybody waits for them.
+// Tries the pipe once on a worker thread. An office that we started ahead of
+// need gets its presentation filters loaded there too.
 void launchAttempt(PendingConnection &pending)
 {
-    const bool ours = runtime().startedOffice != nullptr;
-    pending.attempt = std::async(std::launch::async, [pipeName = pending.settings.pipeName, ours] {
+    const bool warmUp = pending.aheadOfNeed && runtime().startedOffice != nullptr;
+    pending.attempt = std::async(std::launch::async, [pipeName = pending.settings.pipeName, warmUp] {
         std::optional<Connection> connection = tryConnect(pipeName);
-        if (connection && ours)
+        if (connection && warmUp)
             detail::warmUpPresentations(connection->context, connection->desktop);
         return connection;
     });
@@ -365,7 +368,7 @@ void cancelConnecting()
     state.pending.reset();
 }
 
-void beginConnecting()
+void beginConnecting(bool aheadOfNeed)
 {
     Runtime &state = runtime();
     dropConnection();
@@ -375,6 +378,7 @@ void beginConnecting()
     state.backgroundFailure = nullptr;
     detail::runBeforeOfficeCallHook(kConnectOperation);
     state.pending.emplace(officeSettings());
+    state.pending->aheadOfNeed = aheadOfNeed;
     launchAttempt(*state.pending);
 }
 
@@ -387,25 +391,38 @@ void waitForProgress(PendingConnection &pending)
         runtime().startedOffice->waitForExit(detail::kEventStep);
 }
 
+// Marks a wait for the connection for as long as it runs.
+class ConnectionWait {
+public:
+    ConnectionWait() : outer_(std::exchange(runtime().waitingForConnection, true)) {}
+    ~ConnectionWait() { runtime().waitingForConnection = outer_; }
+    ConnectionWait(const ConnectionWait &) = delete;
+    ConnectionWait &operator=(const ConnectionWait &) = delete;
+
+private:
+    bool outer_;
+};
+
 // Waits for the connection being made, letting the windows repaint.
 void waitForConnection()
 {
     Runtime &state = runtime();
-    state.waitingForConnection = true;
+    const ConnectionWait wait;
     try {
         while (state.pending) {
             advanceConnecting();
-            if (!state.pending)
-                break;
-            detail::letEventsRun();
-            waitForProgress(*state.pending);
+            if (state.pending)
+                detail::letEventsRun();
+            // The events may have ended the office and with it the wait.
+            if (state.pending)
+                waitForProgress(*state.pending);
         }
     } catch (...) {
-        state.waitingForConnection = false;
         cancelConnecting();
         throw;
     }
-    state.waitingForConnection = false;
+    if (!state.connection)
+        throw AppError(messages::NotConnected);
 }
 
 void advanceInBackground()
@@ -436,7 +453,7 @@ const Connection &liveConnection()
     if (!state.pending) {
         if (state.backgroundFailure)
             std::rethrow_exception(std::exchange(state.backgroundFailure, nullptr));
-        beginConnecting();
+        beginConnecting(false);
     }
     waitForConnection();
     return *state.connection;
@@ -490,7 +507,7 @@ void connectOfficeInBackground()
         bootstrapOfficeRuntime();
         if (connectionAlive() || state.pending)
             return;
-        beginConnecting();
+        beginConnecting(true);
     } catch (...) {
         state.backgroundFailure = std::current_exception();
         return;

@@ -3,6 +3,7 @@
 
 #include "tests/support/TestDecks.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,10 @@ using namespace velloran;
 namespace {
 
 const QString kProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
+constexpr int kWorkStartWaitMs = 120000;
+constexpr unsigned long kPollMs = 2;
+// Enough slides that the export outlasts the way of a stop to the job.
+constexpr int kLongDeckSlides = 10;
 
 struct CliRun {
     int status = -1;
@@ -39,6 +44,32 @@ CliRun runConvert(const QStringList &arguments, const std::function<void(QProces
 QString workFolder()
 {
     return QFileInfo(kProgram).absolutePath() + QStringLiteral("/img");
+}
+
+bool hasChildProcess(qint64 pid)
+{
+    const QByteArray parentLine = "PPid:\t" + QByteArray::number(pid) + '\n';
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(entry));
+        if (status.open(QIODevice::ReadOnly) && status.readAll().contains(parentLine))
+            return true;
+    }
+    return false;
+}
+
+// Until the program is at work on the deck: it has started an office of its
+// own, which takes a while to answer, or, with an office found running, it
+// has exported the deck's first slide.
+bool waitUntilConverting(const QProcess &process)
+{
+    const QString firstImage = workFolder() + QStringLiteral("/幻灯片1.jpg");
+    const QDeadlineTimer deadline(kWorkStartWaitMs);
+    while (!hasChildProcess(process.processId()) && !QFileInfo::exists(firstImage)) {
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(kPollMs);
+    }
+    return true;
 }
 
 class CliTest : public ::testing::Test {
@@ -114,11 +145,10 @@ TEST_F(CliTest, ExistingOutputIsReplacedOnlyWhenAsked)
 
 TEST_F(CliTest, InterruptStopsWithoutOutput)
 {
+    const QString deck = test::makeDeck(dir_.path(), QStringLiteral("long.ppt"), kLongDeckSlides);
     const QString output = out("stopped.ppt");
-    const CliRun run = runConvert({QStringLiteral("--"), deck_, output}, [](QProcess &process) {
-        // Long enough for the handler to be in place, well before the office
-        // has started.
-        QThread::msleep(700);
+    const CliRun run = runConvert({QStringLiteral("--"), deck, output}, [](QProcess &process) {
+        ASSERT_TRUE(waitUntilConverting(process));
         ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     });
     EXPECT_EQ(run.status, 1);
