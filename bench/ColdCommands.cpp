@@ -44,6 +44,8 @@ QProcessEnvironment ownEnvironment(const QString &root)
     for (const char *name : {"TMPDIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
         const QString path = dir.filePath(QString::fromLatin1(name).toLower());
         QDir().mkpath(path);
+        // As the runtime folder must be; the others may be too.
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QString::fromLatin1(name), path);
     }
     return environment;
