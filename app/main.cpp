@@ -15,5 +15,8 @@ int main(int argc, char *argv[])
     velloran::runCommand([] { velloran::office::bootstrapOfficeRuntime(); });
     velloran::TFrmwordtopdf window;
     window.show();
+    // The office starts while the user names the files, so that the first
+    // conversion does not wait for it; a failure shows with that conversion.
+    velloran::office::connectOfficeInBackground();
     return app.exec();
 }

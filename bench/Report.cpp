@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <optional>
 
 namespace velloran::bench {
@@ -11,8 +12,9 @@ namespace velloran::bench {
 namespace {
 
 // The targets the numbers are held against; the benchmark never fails on them.
-constexpr int kTargetDeckSlides = 10;
 constexpr double kWarmOverFloorLimit = 1.15;
+constexpr double kWindowFirstOverWarmLimit = 1.3;
+constexpr double kCommandLineOverOfficeLimit = 0.9;
 constexpr double kStampLimitMs = 15;
 constexpr double kColdSlackLimitMs = 300;
 constexpr double kOwnPeakLimitMiB = 120;
@@ -31,6 +33,7 @@ const QString kLegend = QStringLiteral(
     "window:     the same with the main window shown and the job's progress window\n"
     "cold floor: an office started directly, then the floor on it\n"
     "cold:       RunConversion with no office running\n"
+    "window first: the first conversion of a window that started its office as it showed, pressed 3 s later\n"
     "/floor:     warm over floor, the median of each warm run over its floor run\n"
     "stamp:      the build's wait for a stamped picture; stamping runs ahead on a thread of its own\n"
     "office start: cold floor less floor, what a cold office adds to the same work (the office's\n"
@@ -88,6 +91,38 @@ QString formatFacts(const BenchResults &results)
     return text;
 }
 
+QString formatColdStart(const ColdStartResults &cold)
+{
+    return QStringLiteral("\n%1-slide deck from cold, as a user meets it (medians, ms):\n"
+                          "  the office's own soffice --headless --convert-to pdf, its own profile   %2\n"
+                          "  the same, on a profile that has recorded the office's version as seen   %7\n"
+                          "  velloran-convert, starting its office                                   %3\n"
+                          "  the window's first conversion, pressed %4 s after it shows: %5 (connect %6)\n")
+        .arg(kTargetDeckSlides)
+        .arg(number(median(cold.officeConvertToPdfMs), 0).rightJustified(6))
+        .arg(number(median(cold.commandLineMs), 0).rightJustified(6))
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(kUserPause).count())
+        .arg(number(cold.windowFirst.medianTotalMs(), 0))
+        .arg(number(cold.windowFirst.medianMs(JobPhase::Connect), 0))
+        .arg(number(median(cold.officeConvertToPdfSeenMs), 0).rightJustified(6));
+}
+
+QString formatColdTargets(const BenchResults &results, const DeckResults &deck)
+{
+    if (!results.coldStart)
+        return {};
+    const ColdStartResults &cold = *results.coldStart;
+    const double windowRatio = cold.windowFirst.medianTotalMs() / deck.warm.medianTotalMs();
+    const double commandRatio = median(cold.commandLineMs) / median(cold.officeConvertToPdfMs);
+    const double seenRatio = median(cold.commandLineMs) / median(cold.officeConvertToPdfSeenMs);
+    return targetLine(QStringLiteral("window's first / warm, 10 slides"), number(windowRatio, 2),
+                      number(kWindowFirstOverWarmLimit, 2), windowRatio <= kWindowFirstOverWarmLimit)
+        + targetLine(QStringLiteral("cold command line / office's own, 10 sl."), number(commandRatio, 2),
+                     number(kCommandLineOverOfficeLimit, 2), commandRatio <= kCommandLineOverOfficeLimit)
+        + targetLine(QStringLiteral("  the same, its version seen"), number(seenRatio, 2),
+                     number(kCommandLineOverOfficeLimit, 2), seenRatio <= kCommandLineOverOfficeLimit);
+}
+
 QString formatTargets(const BenchResults &results)
 {
     QString text = QStringLiteral("Targets\n");
@@ -100,6 +135,7 @@ QString formatTargets(const BenchResults &results)
         const double slack = deck->cold.medianTotalMs() - deck->officeStartMs() - deck->warm.medianTotalMs();
         text += targetLine(QStringLiteral("cold - (office start + warm), 10 slides"), number(slack, 0) + QStringLiteral(" ms"),
                            number(kColdSlackLimitMs, 0) + QStringLiteral(" ms"), slack <= kColdSlackLimitMs);
+        text += formatColdTargets(results, *deck);
     }
     double ownPeak = 0;
     for (const DeckResults &d : results.decks) {
@@ -126,12 +162,15 @@ QString formatReport(const BenchResults &results)
         rows.push_back(runRow(slides, QStringLiteral("window"), d.window, false, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold floor"), d.coldFloor, true, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold"), d.cold, false, std::nullopt));
+        if (d.slides == kTargetDeckSlides && results.coldStart)
+            rows.push_back(runRow(slides, QStringLiteral("window first"), results.coldStart->windowFirst, false, std::nullopt));
     }
     return QStringLiteral("Velloran conversion benchmark: medians of %1 runs of each kind (%2 cold); times in ms,\n"
                           "memory as the peak resident MiB of our process and of the office\n\n")
                .arg(results.runs)
                .arg(results.coldRuns)
-        + formatTable(rows) + QLatin1Char('\n') + kLegend + formatFacts(results) + QLatin1Char('\n')
+        + formatTable(rows) + QLatin1Char('\n') + kLegend + formatFacts(results)
+        + (results.coldStart ? formatColdStart(*results.coldStart) : QString()) + QLatin1Char('\n')
         + formatTargets(results);
 }
 

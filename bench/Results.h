@@ -4,9 +4,16 @@
 
 #include "bench/PhaseClock.h"
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace velloran::bench {
+
+// The deck the targets speak of.
+inline constexpr int kTargetDeckSlides = 10;
+// How long a person takes to name the files before pressing convert.
+inline constexpr std::chrono::milliseconds kUserPause{3000};
 
 // The runs of one kind on one deck.
 struct RunSet {
@@ -35,12 +42,23 @@ struct DeckResults {
     RunSet cold;
 };
 
+// The 10-slide deck from cold, as a user meets it, each time in ms.
+struct ColdStartResults {
+    std::vector<double> officeConvertToPdfMs; // the office's own soffice --convert-to pdf, on its own profile
+    // The same on a profile that records the office's version as seen, as
+    // one does after the office ran once with a window.
+    std::vector<double> officeConvertToPdfSeenMs;
+    std::vector<double> commandLineMs;        // velloran-convert with an office of its own
+    RunSet windowFirst; // the window's first conversion, pressed a while after the window shows
+};
+
 struct BenchResults {
     int runs = 0;
     int coldRuns = 0;
     std::vector<double> officeStartupMs; // from starting the office to its desktop's answer
     std::vector<double> stampMs;         // one slide picture stamped, each time
     std::vector<DeckResults> decks;
+    std::optional<ColdStartResults> coldStart; // when the 10-slide deck was run
 
     double medianStartupMs() const;
 };

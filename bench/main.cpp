@@ -3,6 +3,7 @@
 // the office, and prints one table.
 
 #include "bench/BenchDecks.h"
+#include "bench/ColdCommands.h"
 #include "bench/FloorConversion.h"
 #include "bench/Memory.h"
 #include "bench/OfficeStartup.h"
@@ -18,10 +19,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -130,6 +133,8 @@ public:
             results.decks.push_back(runDeck(slides, results.officeStartupMs));
         }
         results.stampMs = timeStamps();
+        if (targetDeck_)
+            results.coldStart = runColdStart(*targetDeck_);
         return results;
     }
 
@@ -139,6 +144,8 @@ private:
         DeckResults results;
         results.slides = slides;
         const QString deck = makeBenchDeck(folder_, slides);
+        if (slides == kTargetDeckSlides)
+            targetDeck_ = deck;
         // The first of each kind loads what the office loads only once.
         convert(deck);
         floor(deck);
@@ -164,6 +171,55 @@ private:
             addRun(results.cold, convert(deck));
         }
         return results;
+    }
+
+    // Each command from cold, in turns, so that the machine's load falls on
+    // all of them alike.
+    ColdStartResults runColdStart(const QString &deck)
+    {
+        std::fprintf(stderr, "%d slides from cold...\n", kTargetDeckSlides);
+        const QString ownProfile = QDir(folder_).filePath(QStringLiteral("office-own-profile"));
+        const QString seenProfile = profileWithVersionSeen();
+        // A user's first run of each set up its profile once.
+        timeOfficeConvertToPdf(deck, ownProfile, folder_);
+        timeCommandLineConversion(deck, folder_);
+        ColdStartResults results;
+        for (int i = 0; i < options_.coldRuns; ++i) {
+            results.officeConvertToPdfMs.push_back(timeOfficeConvertToPdf(deck, ownProfile, folder_));
+            results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seenProfile, folder_));
+            results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_));
+            addRun(results.windowFirst, windowFirstConversion(deck));
+        }
+        return results;
+    }
+
+    // A profile set up by our office layer, which records the office's
+    // version as seen.
+    QString profileWithVersionSeen()
+    {
+        const office::OfficeSettings bench = office::officeSettings();
+        office::OfficeSettings settings = bench;
+        settings.pipeName += QStringLiteral("-profile");
+        settings.profileDir = QDir(folder_).filePath(QStringLiteral("office-seen-profile"));
+        office::shutdownOffice();
+        office::setOfficeSettings(settings);
+        office::OfficeApplicationServer().Connect();
+        office::shutdownOffice();
+        office::setOfficeSettings(bench);
+        return settings.profileDir;
+    }
+
+    // As a person does it: the program shows its window, and the convert
+    // button is pressed a little later.
+    PhaseTimes windowFirstConversion(const QString &deck)
+    {
+        office::shutdownOffice();
+        const WindowSession window;
+        office::connectOfficeInBackground();
+        QEventLoop pause;
+        QTimer::singleShot(kUserPause, &pause, &QEventLoop::quit);
+        pause.exec();
+        return convert(deck);
     }
 
     // The peaks are read once the run is over.
@@ -249,6 +305,7 @@ private:
 
     const Options options_;
     const QString folder_;
+    std::optional<QString> targetDeck_;
     double lastDirectOfficePeakMiB_ = 0;
 };
 

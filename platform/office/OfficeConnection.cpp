@@ -4,6 +4,7 @@
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeProcess.h"
 #include "platform/office/OfficeUno.h"
+#include "platform/office/OfficeWarmUp.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +36,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <mutex>
 #include <vector>
 #include <unistd.h>
 
@@ -63,6 +68,9 @@ const char kSaveOperation[] = "Presentation.SaveAs";
 const char kExportOperation[] = "Slide.Export";
 const char kUpdateAccessService[] = "com.sun.star.configuration.ConfigurationUpdateAccess";
 const char kDocumentSettingsPath[] = "/org.openoffice.Office.Common/Misc";
+const char kProductSettingsPath[] = "/org.openoffice.Setup/Product";
+const char kOfficeVersion[] = "ooSetupVersion";
+const char kLastVersionSeen[] = "ooSetupLastVersion";
 // The office's switches for marking a document as in use: "UseLocking" turns
 // all marking off, the other two each way of it.
 constexpr std::array kDocumentLockSettings{"UseLocking", "UseDocumentOOoLockFile", "UseDocumentSystemFileLocking"};
@@ -84,14 +92,43 @@ struct Connection {
     std::shared_ptr<std::atomic_bool> lost;
 };
 
-// Everything the layer keeps between calls; only the user-interface thread
-// touches it (the bridge's thread only sets Connection::lost).
+struct KnownBridge {
+    css::uno::Reference<css::uno::XInterface> bridge;
+    std::shared_ptr<std::atomic_bool> lost;
+};
+
+// A connection being made. Reaching the pipe runs on a worker thread, one
+// attempt at a time, so that the user-interface thread goes on meanwhile.
+struct PendingConnection {
+    explicit PendingConnection(const OfficeSettings &officeSettings) : settings(officeSettings) {}
+
+    OfficeSettings settings;
+    // Only a connection made ahead of need has the time to load the
+    // presentation filters before a deck needs them.
+    bool aheadOfNeed = false;
+    std::future<std::optional<Connection>> attempt;
+    std::chrono::steady_clock::time_point nextAttempt;
+    QDeadlineTimer deadline; // runs from the start of our office
+};
+
+// Everything the layer keeps between calls. Only the user-interface thread
+// touches it, except the bridges, which the worker thread adds to and any
+// thread that meets a failure looks up.
 struct Runtime {
     css::uno::Reference<css::uno::XComponentContext> localContext;
+    std::mutex bridgesGuard;
     // Every bridge made, so that their failures are known for what they are.
-    std::vector<css::uno::Reference<css::uno::XInterface>> bridges;
+    std::vector<KnownBridge> bridges;
     std::optional<OfficeSettings> settings;
     std::optional<Connection> connection;
+    std::optional<PendingConnection> pending;
+    // A connection a conversion waits for is not moved on by the timer too.
+    bool waitingForConnection = false;
+    // The failure of a connection made in the background, kept for the next
+    // caller that needs the office.
+    std::exception_ptr backgroundFailure;
+    // The one office this program started: from its start, while it is being
+    // connected to, until it ends.
     std::unique_ptr<detail::OfficeProcess> startedOffice;
 };
 
@@ -136,20 +173,52 @@ void dropConnection()
     state.connection.reset();
 }
 
+css::uno::Reference<css::container::XNameReplace> settingsNode(const css::uno::Reference<css::uno::XComponentContext> &context,
+                                                                const char *path)
+{
+    const css::uno::Any nodePath(css::beans::NamedValue("nodepath", css::uno::Any(OUString::createFromAscii(path))));
+    return css::uno::Reference<css::container::XNameReplace>(
+        css::configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
+            OUString::createFromAscii(kUpdateAccessService), css::uno::Sequence<css::uno::Any>(&nodePath, 1)),
+        css::uno::UNO_QUERY_THROW);
+}
+
+void commit(const css::uno::Reference<css::container::XNameReplace> &settings)
+{
+    css::uno::Reference<css::util::XChangesBatch>(settings, css::uno::UNO_QUERY_THROW)->commitChanges();
+}
+
 // The office would mark each deck it opens with a lock file beside it. An
 // office that dies leaves those behind, and the next open of the same deck
 // would then be refused; a deck the user has open elsewhere would be too.
 // The office works on the program's own profile, so the setting is ours.
 void disableDocumentLocking(const css::uno::Reference<css::uno::XComponentContext> &context)
 {
-    const css::uno::Any path(css::beans::NamedValue("nodepath", css::uno::Any(OUString::createFromAscii(kDocumentSettingsPath))));
-    const css::uno::Reference<css::container::XNameReplace> settings(
-        css::configuration::theDefaultProvider::get(context)->createInstanceWithArguments(
-            OUString::createFromAscii(kUpdateAccessService), css::uno::Sequence<css::uno::Any>(&path, 1)),
-        css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::container::XNameReplace> settings = settingsNode(context, kDocumentSettingsPath);
     for (const char *name : kDocumentLockSettings)
         settings->replaceByName(OUString::createFromAscii(name), css::uno::Any(false));
-    css::uno::Reference<css::util::XChangesBatch>(settings, css::uno::UNO_QUERY_THROW)->commitChanges();
+    commit(settings);
+}
+
+// Until a profile records the office's version as seen, the office takes
+// itself for newly installed at every start and runs its graphics self-test
+// (seconds on these machines); only a start with a window records it, and
+// ours never has one.
+void recordOfficeVersionSeen(const css::uno::Reference<css::uno::XComponentContext> &context)
+{
+    const css::uno::Reference<css::container::XNameReplace> product = settingsNode(context, kProductSettingsPath);
+    const css::uno::Any version = product->getByName(OUString::createFromAscii(kOfficeVersion));
+    if (product->getByName(OUString::createFromAscii(kLastVersionSeen)) == version)
+        return;
+    product->replaceByName(OUString::createFromAscii(kLastVersionSeen), version);
+    commit(product);
+}
+
+void rememberBridge(const css::uno::Reference<css::uno::XInterface> &bridge, const std::shared_ptr<std::atomic_bool> &lost)
+{
+    Runtime &state = runtime();
+    const std::lock_guard lock(state.bridgesGuard);
+    state.bridges.push_back({bridge, lost});
 }
 
 std::chrono::milliseconds callLimit(const char *operation)
@@ -198,12 +267,13 @@ detail::CallWatch watchCall(const Connection *connection, std::optional<qint64> 
 }
 
 // The office listening on the pipe, or nothing when nobody listens there.
-std::optional<Connection> connectToPipe(const QString &pipeName)
+// Runs on a worker thread.
+std::optional<Connection> connectToPipe(const OfficeSettings &settings)
 {
     const css::uno::Reference<css::uno::XComponentContext> &local = runtime().localContext;
     css::uno::Reference<css::connection::XConnection> link;
     try {
-        link = css::connection::Connector::create(local)->connect(OUString::createFromAscii(kPipeConnection) + detail::toOUString(pipeName));
+        link = css::connection::Connector::create(local)->connect(OUString::createFromAscii(kPipeConnection) + detail::toOUString(settings.pipeName));
     } catch (const css::connection::NoConnectException &) {
         return std::nullopt;
     }
@@ -211,18 +281,19 @@ std::optional<Connection> connectToPipe(const QString &pipeName)
         = css::bridge::BridgeFactory::create(local)->createBridge(OUString(), OUString::createFromAscii(kBridgeProtocol), link, {});
     Connection connection;
     connection.bridge.set(bridge, css::uno::UNO_QUERY_THROW);
-    runtime().bridges.emplace_back(bridge, css::uno::UNO_QUERY_THROW);
     connection.lost = std::make_shared<std::atomic_bool>(false);
+    rememberBridge(css::uno::Reference<css::uno::XInterface>(bridge, css::uno::UNO_QUERY_THROW), connection.lost);
     const rtl::Reference<BridgeListener> listener(new BridgeListener(connection.lost));
     connection.bridge->addEventListener(listener.get());
     // An office that takes the pipe's connection but never answers (stopped,
     // or looping) must not hold the handshake: it is only cut off, as the
     // office that a new start is waiting for is ended by its starter.
-    const detail::CallWatch handshake = watchCall(&connection, std::nullopt, officeSettings().callLimits.otherCall);
+    const detail::CallWatch handshake = watchCall(&connection, std::nullopt, settings.callLimits.otherCall);
     try {
         connection.context.set(bridge->getInstance(OUString::createFromAscii(kOfficeContextName)), css::uno::UNO_QUERY_THROW);
         connection.desktop = css::frame::Desktop::create(connection.context);
         disableDocumentLocking(connection.context);
+        recordOfficeVersionSeen(connection.context);
     } catch (const css::uno::Exception &) {
         if (handshake.expired())
             throw AppError(formatMessage(messages::ConnectFailed, {handshake.description()}));
@@ -233,10 +304,10 @@ std::optional<Connection> connectToPipe(const QString &pipeName)
     return connection;
 }
 
-std::optional<Connection> tryConnect(const QString &pipeName)
+std::optional<Connection> tryConnect(const OfficeSettings &settings)
 {
     try {
-        return connectToPipe(pipeName);
+        return connectToPipe(settings);
     } catch (const css::uno::Exception &) {
         detail::raiseCaughtOfficeError({messages::ConnectFailed, {}});
     }
@@ -251,34 +322,186 @@ void prepareOfficeStart(const OfficeSettings &settings)
         throw AppError(formatMessage(messages::ProfileFailed, {settings.profileDir}));
 }
 
-// Starts an office and waits, in short steps and within the start timeout,
-// until it answers on the pipe.
-Connection startOfficeAndConnect(const OfficeSettings &settings)
+void endStartedOffice()
 {
-    prepareOfficeStart(settings);
-    auto office = std::make_unique<detail::OfficeProcess>(settings);
-    const QDeadlineTimer deadline(settings.startTimeout);
-    for (;;) {
-        if (std::optional<Connection> connection = tryConnect(settings.pipeName)) {
-            // An office that handed over to one already running on the same
-            // profile has ended: that one is not ours to end.
-            if (office->isRunning())
-                runtime().startedOffice = std::move(office);
-            return *connection;
-        }
-        if (!office->isRunning()) {
-            if (!office->endedAskingForRestart())
-                throw AppError(formatMessage(messages::OfficeExited, {QString::number(office->exitCode())}));
-            office->restart();
-        }
-        if (deadline.hasExpired()) {
-            office->kill();
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings.startTimeout);
-            throw AppError(formatMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
-        }
-        office->waitForExit(std::min(kPollInterval,
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration())));
+    Runtime &state = runtime();
+    if (state.startedOffice) {
+        state.startedOffice->kill();
+        state.startedOffice.reset();
     }
+}
+
+// Tries the pipe once on a worker thread. An office that we started ahead of
+// need gets its presentation filters loaded there too.
+void launchAttempt(PendingConnection &pending)
+{
+    const bool warmUp = pending.aheadOfNeed && runtime().startedOffice != nullptr;
+    pending.attempt = std::async(std::launch::async, [settings = pending.settings, warmUp] {
+        std::optional<Connection> connection = tryConnect(settings);
+        if (connection && warmUp)
+            detail::warmUpPresentations(connection->context, connection->desktop);
+        return connection;
+    });
+    pending.nextAttempt = std::chrono::steady_clock::now() + kPollInterval;
+}
+
+void startOffice(PendingConnection &pending)
+{
+    prepareOfficeStart(pending.settings);
+    runtime().startedOffice = std::make_unique<detail::OfficeProcess>(pending.settings);
+    pending.deadline = QDeadlineTimer(pending.settings.startTimeout);
+}
+
+void failIfStartTimedOut(const PendingConnection &pending)
+{
+    if (!pending.deadline.hasExpired())
+        return;
+    // Also ends an attempt that waits on an office that does not answer.
+    endStartedOffice();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pending.settings.startTimeout);
+    throw AppError(formatMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
+}
+
+void watchStartedOffice(const PendingConnection &pending)
+{
+    detail::OfficeProcess &office = *runtime().startedOffice;
+    if (!office.isRunning()) {
+        if (!office.endedAskingForRestart())
+            throw AppError(formatMessage(messages::OfficeExited, {QString::number(office.exitCode())}));
+        office.restart();
+    }
+    failIfStartTimedOut(pending);
+}
+
+void finishConnecting(Connection connection)
+{
+    Runtime &state = runtime();
+    // An office that handed over to one already running on the same profile
+    // has ended: that one is not ours to end.
+    if (state.startedOffice && !state.startedOffice->isRunning())
+        state.startedOffice.reset();
+    state.connection = std::move(connection);
+    state.pending.reset();
+}
+
+// Moves the connection being made on by one step, without waiting: takes an
+// attempt's answer, starts our office when nobody answered, watches it, and
+// launches the next attempt when it is due.
+void advanceConnecting()
+{
+    Runtime &state = runtime();
+    PendingConnection &pending = *state.pending;
+    if (pending.attempt.valid()) {
+        if (pending.attempt.wait_for(std::chrono::milliseconds::zero()) != std::future_status::ready) {
+            if (state.startedOffice)
+                failIfStartTimedOut(pending);
+            return;
+        }
+        if (std::optional<Connection> connection = pending.attempt.get()) {
+            finishConnecting(std::move(*connection));
+            return;
+        }
+    }
+    if (state.startedOffice)
+        watchStartedOffice(pending);
+    else
+        startOffice(pending);
+    if (std::chrono::steady_clock::now() >= pending.nextAttempt)
+        launchAttempt(pending);
+}
+
+// Gives up the connection being made, and the office started for it.
+void cancelConnecting()
+{
+    Runtime &state = runtime();
+    if (!state.pending)
+        return;
+    endStartedOffice();
+    if (state.pending->attempt.valid()) {
+        try {
+            if (std::optional<Connection> connection = state.pending->attempt.get())
+                connection->bridge->dispose();
+        } catch (...) {
+            // The attempt's own failure no longer matters.
+        }
+    }
+    state.pending.reset();
+}
+
+void beginConnecting(bool aheadOfNeed)
+{
+    Runtime &state = runtime();
+    dropConnection();
+    // Our office has lost its connection: it is gone or going. Make sure it
+    // has ended before another takes its pipe.
+    endStartedOffice();
+    state.backgroundFailure = nullptr;
+    detail::runBeforeOfficeCallHook(kConnectOperation);
+    state.pending.emplace(officeSettings());
+    state.pending->aheadOfNeed = aheadOfNeed;
+    launchAttempt(*state.pending);
+}
+
+// Waits a moment for the attempt or the office, whichever can end first.
+void waitForProgress(PendingConnection &pending)
+{
+    if (pending.attempt.valid())
+        pending.attempt.wait_for(detail::kEventStep);
+    else if (runtime().startedOffice)
+        runtime().startedOffice->waitForExit(detail::kEventStep);
+}
+
+// Marks a wait for the connection for as long as it runs.
+class ConnectionWait {
+public:
+    ConnectionWait() : outer_(std::exchange(runtime().waitingForConnection, true)) {}
+    ~ConnectionWait() { runtime().waitingForConnection = outer_; }
+    ConnectionWait(const ConnectionWait &) = delete;
+    ConnectionWait &operator=(const ConnectionWait &) = delete;
+
+private:
+    bool outer_;
+};
+
+// Waits for the connection being made, letting the windows repaint.
+void waitForConnection()
+{
+    Runtime &state = runtime();
+    const ConnectionWait wait;
+    try {
+        while (state.pending) {
+            advanceConnecting();
+            if (state.pending)
+                detail::letEventsRun();
+            // The events may have ended the office and with it the wait.
+            if (state.pending)
+                waitForProgress(*state.pending);
+        }
+    } catch (...) {
+        cancelConnecting();
+        throw;
+    }
+    if (!state.connection)
+        throw AppError(messages::NotConnected);
+}
+
+void advanceInBackground()
+{
+    Runtime &state = runtime();
+    if (!state.pending)
+        return;
+    if (!state.waitingForConnection) {
+        try {
+            advanceConnecting();
+        } catch (...) {
+            cancelConnecting();
+            state.backgroundFailure = std::current_exception();
+            return;
+        }
+        if (!state.pending)
+            return;
+    }
+    QTimer::singleShot(kPollInterval, &advanceInBackground);
 }
 
 const Connection &liveConnection()
@@ -287,18 +510,12 @@ const Connection &liveConnection()
     Runtime &state = runtime();
     if (connectionAlive())
         return *state.connection;
-    dropConnection();
-    // Our office has lost its connection: it is gone or going. Make sure it
-    // has ended before another takes its pipe.
-    if (state.startedOffice) {
-        state.startedOffice->kill();
-        state.startedOffice.reset();
+    if (!state.pending) {
+        if (state.backgroundFailure)
+            std::rethrow_exception(std::exchange(state.backgroundFailure, nullptr));
+        beginConnecting(false);
     }
-
-    detail::runBeforeOfficeCallHook(kConnectOperation);
-    const OfficeSettings &settings = officeSettings();
-    std::optional<Connection> connection = tryConnect(settings.pipeName);
-    state.connection = connection ? std::move(*connection) : startOfficeAndConnect(settings);
+    waitForConnection();
     return *state.connection;
 }
 
@@ -349,9 +566,31 @@ void bootstrapOfficeRuntime()
         qAddPostRoutine(shutdownOffice);
 }
 
+void connectOfficeInBackground()
+{
+    Runtime &state = runtime();
+    try {
+        bootstrapOfficeRuntime();
+        if (connectionAlive() || state.pending)
+            return;
+        beginConnecting(true);
+    } catch (...) {
+        state.backgroundFailure = std::current_exception();
+        return;
+    }
+    QTimer::singleShot(kPollInterval, &advanceInBackground);
+}
+
+bool officeConnectionPending()
+{
+    return runtime().pending.has_value();
+}
+
 void shutdownOffice()
 {
     Runtime &state = runtime();
+    cancelConnecting();
+    state.backgroundFailure = nullptr;
     if (state.startedOffice && state.startedOffice->isRunning()) {
         bool terminating = false;
         if (connectionAlive()) {
@@ -383,12 +622,16 @@ namespace detail {
 bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
 {
     Runtime &state = runtime();
-    if (!object.is() || std::find(state.bridges.begin(), state.bridges.end(), object) == state.bridges.end())
+    if (!object.is())
+        return false;
+    const std::lock_guard lock(state.bridgesGuard);
+    const auto known = std::find_if(state.bridges.begin(), state.bridges.end(),
+                                    [&object](const KnownBridge &bridge) { return bridge.bridge == object; });
+    if (known == state.bridges.end())
         return false;
     // The bridge's own failure means its office is gone, whether or not the
     // bridge has told its listeners yet.
-    if (state.connection && object == state.connection->bridge)
-        state.connection->lost->store(true);
+    known->lost->store(true);
     return true;
 }
 

@@ -35,6 +35,7 @@
 
 namespace velloran::office {
 
+using detail::CallLength;
 using detail::Failure;
 using detail::isTrue;
 using detail::officeCall;
@@ -53,8 +54,6 @@ const QString kSubtitlePlaceholderName = QStringLiteral("Rectangle 3");
 const char kPlaceholderTypePrefix[] = "com.sun.star.presentation.";
 const char kTitleShapeType[] = "com.sun.star.presentation.TitleTextShape";
 
-const char kNewPresentationUrl[] = "private:factory/simpress";
-const char kNewFrame[] = "_blank";
 const char kPresentationService[] = "com.sun.star.presentation.PresentationDocument";
 
 struct SaveFilter {
@@ -66,7 +65,7 @@ constexpr std::array kSaveFilters{
     SaveFilter{".pptx", "Impress MS PowerPoint 2007 XML"},
     SaveFilter{".odp", "impress8"},
 };
-const char kDefaultSaveFilter[] = "MS PowerPoint 97";
+const char *const kDefaultSaveFilter = detail::kPowerPointFilter;
 
 // Refuses everything the office would ask about, so that nothing ever waits
 // for input, and remembers whether a password was asked for.
@@ -313,7 +312,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 {
     // The office runs headless: no presentation ever gets a window.
     requireDeckFile(fileName);
-    return officeCall("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
+    return officeCall<CallLength::Long>("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
         const rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
         const css::uno::Sequence<css::beans::PropertyValue> arguments = properties({
             property("Hidden", css::uno::Any(true)),
@@ -326,7 +325,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
         });
         css::uno::Reference<css::lang::XComponent> model;
         try {
-            model = loader(*ref_)->loadComponentFromURL(detail::fileUrl(fileName), kNewFrame, 0, arguments);
+            model = loader(*ref_)->loadComponentFromURL(detail::fileUrl(fileName), detail::kNewFrame, 0, arguments);
         } catch (const css::uno::Exception &) {
             if (handler->passwordAsked())
                 raiseOpenError(fileName, messages::PasswordProtected);
@@ -345,9 +344,9 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 
 Presentation Presentations::Add(int /*withWindow*/)
 {
-    return officeCall("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
+    return officeCall<CallLength::Long>("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
         const css::uno::Reference<css::lang::XComponent> model = loader(*ref_)->loadComponentFromURL(
-            kNewPresentationUrl, kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
+            detail::kNewPresentationUrl, detail::kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
         if (!model.is())
             throw AppError(formatMessage(messages::CreateFailed, {messages::Unreadable}));
         LoadedDocument loaded(model);
@@ -379,7 +378,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
         throw AppError(formatMessage(messages::SaveFailed, {fileName, formatMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
     requireFolderOf(fileName, messages::SaveFailed);
     const StagingFolder staging(fileName);
-    officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
+    officeCall<CallLength::Long>("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
         const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
         storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
             property("FilterName", css::uno::Any(OUString::createFromAscii(saveFilterFor(fileName)))),
@@ -393,7 +392,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
 void Presentation::Close()
 {
     detail::Document &document = *ref_->document;
-    officeCall("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
+    officeCall<CallLength::Long>("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
         dropCachedObjects(document);
         closeDocument(document.model);
     });

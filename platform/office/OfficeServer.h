@@ -40,6 +40,14 @@ const OfficeSettings &officeSettings();
 // Later calls do nothing.
 void bootstrapOfficeRuntime();
 
+// Begins finding or starting the office in the background and returns at
+// once; the running event loop moves it on. The next connection waits for
+// this one instead of starting another, and reports its failure, which is
+// never shown on its own.
+void connectOfficeInBackground();
+// Whether a connection is being made and the office has not yet answered.
+bool officeConnectionPending();
+
 // Ends the office that this program started (one found running is left
 // alone) and drops the connection. Also runs when the Qt application ends;
 // an office the program started dies with the program in any case.

@@ -44,8 +44,8 @@ struct PictureFormat {
     const char *mediaType;
 };
 constexpr std::array kPictureFormats{
-    PictureFormat{"jpg", "image/jpeg"},
-    PictureFormat{"jpeg", "image/jpeg"},
+    PictureFormat{"jpg", detail::kJpegMediaType},
+    PictureFormat{"jpeg", detail::kJpegMediaType},
     PictureFormat{"png", "image/png"},
 };
 

@@ -7,6 +7,7 @@
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

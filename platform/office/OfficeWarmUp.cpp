@@ -1,0 +1,88 @@
+#include "platform/office/OfficeWarmUp.h"
+
+#include "platform/office/OfficeUno.h"
+
+#include <com/sun/star/drawing/GraphicExportFilter.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace velloran::office::detail {
+
+namespace {
+
+// A picture just big enough to run the export filter.
+constexpr sal_Int32 kPictureSide = 8;
+const QString kDeckName = QStringLiteral("warm-up.ppt");
+const QString kPictureName = QStringLiteral("warm-up.jpg");
+
+// Closes a document however the warm-up ends.
+class OpenDocument {
+public:
+    OpenDocument(const css::uno::Reference<css::frame::XDesktop2> &desktop, const OUString &url)
+        : model_(css::uno::Reference<css::frame::XComponentLoader>(desktop, css::uno::UNO_QUERY_THROW)
+                     ->loadComponentFromURL(url, OUString::createFromAscii(kNewFrame), 0,
+                                            properties({property("Hidden", css::uno::Any(true))})))
+    {
+    }
+    ~OpenDocument()
+    {
+        try {
+            css::uno::Reference<css::util::XCloseable>(model_, css::uno::UNO_QUERY_THROW)->close(true);
+        } catch (const css::uno::Exception &) {
+            // The office went away; it took the document with it.
+        }
+    }
+    OpenDocument(const OpenDocument &) = delete;
+    OpenDocument &operator=(const OpenDocument &) = delete;
+
+    const css::uno::Reference<css::lang::XComponent> &model() const { return model_; }
+
+private:
+    css::uno::Reference<css::lang::XComponent> model_;
+};
+
+void exportFirstPage(const css::uno::Reference<css::uno::XComponentContext> &context, const OpenDocument &document,
+                     const QString &pictureFile)
+{
+    const css::uno::Reference<css::drawing::XDrawPagesSupplier> pages(document.model(), css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::lang::XComponent> page(pages->getDrawPages()->getByIndex(0), css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::drawing::XGraphicExportFilter> filter = css::drawing::GraphicExportFilter::create(context);
+    filter->setSourceDocument(page);
+    filter->filter(properties({
+        property("URL", css::uno::Any(fileUrl(pictureFile))),
+        property("MediaType", css::uno::Any(OUString::createFromAscii(kJpegMediaType))),
+        property("FilterData", css::uno::Any(properties({
+                                   property("PixelWidth", css::uno::Any(kPictureSide)),
+                                   property("PixelHeight", css::uno::Any(kPictureSide)),
+                               }))),
+    }));
+}
+
+} // namespace
+
+void warmUpPresentations(const css::uno::Reference<css::uno::XComponentContext> &context,
+                         const css::uno::Reference<css::frame::XDesktop2> &desktop)
+{
+    const QTemporaryDir folder;
+    if (!folder.isValid())
+        return;
+    const QString deck = QDir(folder.path()).filePath(kDeckName);
+    try {
+        {
+            const OpenDocument created(desktop, OUString::createFromAscii(kNewPresentationUrl));
+            exportFirstPage(context, created, QDir(folder.path()).filePath(kPictureName));
+            css::uno::Reference<css::frame::XStorable>(created.model(), css::uno::UNO_QUERY_THROW)
+                ->storeToURL(fileUrl(deck), properties({property("FilterName", css::uno::Any(OUString::createFromAscii(kPowerPointFilter)))}));
+        }
+        const OpenDocument reopened(desktop, fileUrl(deck));
+    } catch (const css::uno::Exception &) {
+        // The first deck pays for what is not loaded yet.
+    }
+}
+
+} // namespace velloran::office::detail

@@ -1,0 +1,196 @@
+// The office started as the window opens: the window goes on while it starts,
+// a conversion pressed before it answers waits for that same office, and a
+// failed start shows only with the conversion that needs the office.
+
+#include "tests/shell/ModalCatcher.h"
+#include "tests/support/TestDecks.h"
+
+#include "app/MainWindow.h"
+#include "platform/office/OfficeMessages.h"
+#include "platform/office/OfficeServer.h"
+#include "settings/ControlState.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace velloran {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bounds the waits for events; never the time anything takes.
+constexpr int kEventWaitMs = 120000;
+constexpr auto kTickInterval = 10ms;
+constexpr int kDeckSlides = 3;
+
+// The processes whose command line accepts connections on the pipe.
+std::set<qint64> officesOnPipe(const QString &pipeName)
+{
+    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
+    std::set<qint64> pids;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (numeric && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker))
+            pids.insert(pid);
+    }
+    return pids;
+}
+
+// What happens to the window while the office is being connected to: timer
+// ticks, paint events, the convert button's state and the offices seen.
+class ConnectingWatch : public QObject {
+public:
+    explicit ConnectingWatch(TFrmwordtopdf &window) : window_(window), convert_(window.findChild<QPushButton *>(QStringLiteral("btnexp")))
+    {
+        window_.installEventFilter(this);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        timer_.start(kTickInterval);
+    }
+
+    int ticks = 0;
+    int paints = 0;
+    int ticksWithConvertEnabled = 0;
+    std::set<qint64> offices;
+    size_t mostOfficesAtOnce = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Paint && office::officeConnectionPending())
+            ++paints;
+        return false;
+    }
+
+private:
+    void tick()
+    {
+        if (!office::officeConnectionPending())
+            return;
+        ++ticks;
+        if (convert_->isEnabled())
+            ++ticksWithConvertEnabled;
+        const std::set<qint64> now = officesOnPipe(office::officeSettings().pipeName);
+        mostOfficesAtOnce = std::max(mostOfficesAtOnce, now.size());
+        offices.insert(now.begin(), now.end());
+        window_.update();
+    }
+
+    TFrmwordtopdf &window_;
+    QPushButton *convert_;
+    QTimer timer_;
+};
+
+class EarlyOffice : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        removeSettings();
+        // A profile the office has set up before, as after the program's
+        // first run, so that one office process serves the whole start.
+        office::OfficeApplicationServer server;
+        server.Connect();
+        deck_ = test::makeDeck(folder_.path(), QStringLiteral("deck.ppt"), kDeckSlides);
+        office::shutdownOffice();
+    }
+
+    void TearDown() override
+    {
+        office::shutdownOffice();
+        removeSettings();
+    }
+
+    static void removeSettings() { QFile::remove(SettingsFileName()); }
+
+    // Shows the window and starts the office as the program does.
+    void open(TFrmwordtopdf &window)
+    {
+        window.show();
+        office::connectOfficeInBackground();
+        window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(deck_);
+        window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output());
+    }
+
+    QString output() const { return QDir(folder_.path()).filePath(QStringLiteral("pictures.ppt")); }
+
+    QTemporaryDir folder_;
+    QString deck_;
+};
+
+TEST_F(EarlyOffice, WindowRepaintsWhileTheOfficeStarts)
+{
+    test::MessageBoxCatcher catcher;
+    TFrmwordtopdf window;
+    open(window);
+    const ConnectingWatch watch(window);
+    ASSERT_TRUE(office::officeConnectionPending());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !office::officeConnectionPending(); }, kEventWaitMs));
+
+    EXPECT_GT(watch.ticks, 0);
+    EXPECT_GT(watch.paints, 0);
+    // Nothing pressed: the button stays usable while the office starts.
+    EXPECT_EQ(watch.ticksWithConvertEnabled, watch.ticks);
+    EXPECT_TRUE(office::startedOfficeProcessId());
+    EXPECT_TRUE(catcher.boxes().empty());
+}
+
+TEST_F(EarlyOffice, ConversionPressedBeforeTheOfficeAnswersUsesThatOffice)
+{
+    test::MessageBoxCatcher catcher;
+    TFrmwordtopdf window;
+    open(window);
+    ASSERT_TRUE(QTest::qWaitFor([] { return office::startedOfficeProcessId().has_value(); }, kEventWaitMs));
+    const qint64 early = *office::startedOfficeProcessId();
+    ASSERT_TRUE(office::officeConnectionPending());
+
+    const ConnectingWatch watch(window);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnexp")), Qt::LeftButton);
+
+    EXPECT_TRUE(catcher.boxes().empty()) << catcher.boxes().front().text.toStdString();
+    EXPECT_EQ(test::slideCountOf(output()), kDeckSlides);
+    // The conversion waited for the office with the window alive and the
+    // button disabled.
+    EXPECT_GT(watch.ticks, 0);
+    EXPECT_GT(watch.paints, 0);
+    EXPECT_EQ(watch.ticksWithConvertEnabled, 0);
+    EXPECT_EQ(watch.offices, std::set<qint64>{early});
+    EXPECT_EQ(watch.mostOfficesAtOnce, 1u);
+    EXPECT_EQ(office::startedOfficeProcessId(), early);
+    EXPECT_EQ(officesOnPipe(office::officeSettings().pipeName), std::set<qint64>{early});
+}
+
+TEST_F(EarlyOffice, FailedStartShowsOnlyWithTheConversion)
+{
+    const office::OfficeSettings suite = office::officeSettings();
+    office::OfficeSettings missing = suite;
+    missing.officeProgram = QDir(folder_.path()).filePath(QStringLiteral("soffice.bin"));
+    office::setOfficeSettings(missing);
+
+    test::MessageBoxCatcher catcher;
+    TFrmwordtopdf window;
+    open(window);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !office::officeConnectionPending(); }, kEventWaitMs));
+    EXPECT_TRUE(catcher.boxes().empty());
+
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnexp")), Qt::LeftButton);
+    office::setOfficeSettings(suite);
+    ASSERT_EQ(catcher.boxes().size(), 1u);
+    EXPECT_EQ(catcher.boxes().front().text,
+              QStringLiteral("找不到办公套件程序 \"%1\"，请安装 LibreOffice Impress.").arg(missing.officeProgram));
+    EXPECT_TRUE(window.findChild<QPushButton *>(QStringLiteral("btnexp"))->isEnabled());
+    EXPECT_FALSE(QFile::exists(output()));
+}
+
+} // namespace
+} // namespace velloran
