@@ -2,7 +2,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <QApplication>
 

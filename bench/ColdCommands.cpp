@@ -1,7 +1,7 @@
 #include "bench/ColdCommands.h"
 
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <QDir>
 #include <QFile>

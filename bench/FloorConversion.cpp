@@ -36,7 +36,6 @@ using office::detail::property;
 
 // What the product asks of the office, so that both do the same work; the
 // pictures' and the page's size come from the product's own choice.
-constexpr sal_Int32 kExportQuality = 95;
 const QString kFloorFailed = QStringLiteral("直接调用办公套件失败：%s");
 const QString kImageNamePattern = QStringLiteral("slide%1.jpg");
 const QString kPictureNamePattern = QStringLiteral("floor picture %1");
@@ -83,7 +82,7 @@ QStringList exportSlides(const Reference<css::uno::XComponentContext> &context,
     const auto filterData = properties({
         property("PixelWidth", Any(sal_Int32{shape.pictureWidth})),
         property("PixelHeight", Any(sal_Int32{shape.pictureHeight})),
-        property("Quality", Any(kExportQuality)),
+        property("Quality", Any(office::detail::kExportQuality)),
     });
     QStringList images;
     for (int i = 0; i < count; ++i) {

@@ -1,7 +1,8 @@
 #include "bench/OfficeStartup.h"
 
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeProcess.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -9,8 +10,6 @@
 #include <cppuhelper/bootstrap.hxx>
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QUrl>
 
 #include <chrono>
 #include <csignal>
@@ -29,16 +28,6 @@ constexpr auto kExitWait = 10s;
 const QString kPipeSuffix = QStringLiteral("-direct");
 const QString kNoAnswer = QStringLiteral("办公套件没有在管道 %s 上应答");
 const QString kStartFailed = QStringLiteral("启动办公套件失败：%s");
-
-QStringList officeArguments(const office::OfficeSettings &settings, const QString &pipe)
-{
-    const QString profileUrl =
-        QUrl::fromLocalFile(QDir(settings.profileDir).absolutePath()).toString(QUrl::FullyEncoded);
-    return {QStringLiteral("--headless"),      QStringLiteral("--invisible"),  QStringLiteral("--nologo"),
-            QStringLiteral("--norestore"),     QStringLiteral("--nodefault"),  QStringLiteral("--nolockcheck"),
-            QStringLiteral("-env:UserInstallation=") + profileUrl,
-            QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe)};
-}
 
 const css::uno::Reference<css::uno::XComponentContext> &localContext()
 {
@@ -65,11 +54,12 @@ css::uno::Reference<css::uno::XComponentContext> tryContext(const QString &pipe)
 
 DirectOffice::DirectOffice()
 {
-    const office::OfficeSettings &settings = office::officeSettings();
-    const QString pipe = settings.pipeName + kPipeSuffix;
+    office::OfficeSettings settings = office::officeSettings();
+    settings.pipeName += kPipeSuffix;
+    const QString pipe = settings.pipeName;
     localContext();
     process_.setProgram(settings.officeProgram);
-    process_.setArguments(officeArguments(settings, pipe));
+    process_.setArguments(office::detail::officeArguments(settings));
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -15,7 +15,7 @@
 #include "convert/Progress.h"
 #include "convert/SlideImage.h"
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -236,11 +236,7 @@ private:
         ConversionClock clock;
         const WorkFolderLock lock;
         RunConversion(lock, deck, output, [](bool) {});
-        const PhaseTimes times = clock.finish();
-        // As the command line does after its last job: nothing holds the
-        // office's objects between runs.
-        CurrentSlide.reset();
-        return times;
+        return clock.finish();
     }
 
     PhaseTimes floor(const QString &deck)
@@ -341,7 +337,6 @@ int main(int argc, char *argv[])
 
         const BenchResults results = Bench(*options, folder.path()).run();
         std::fputs(formatReport(results).toUtf8().constData(), stdout);
-        CurrentSlide.reset();
         office::shutdownOffice();
     } catch (const AppError &error) {
         std::fprintf(stderr, "velloran-bench: %s\n", error.message().toUtf8().constData());

@@ -6,7 +6,7 @@
 #include "convert/ConversionJob.h"
 #include "convert/PowerPointDriver.h"
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "util/Files.h"
 #include "util/Version.h"
 #include "util/Translations.h"

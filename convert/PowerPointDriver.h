@@ -5,7 +5,7 @@
 // the source deck's slides as images, one builds and saves the picture deck.
 
 #include "convert/SlideShape.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <QString>
 #include <optional>

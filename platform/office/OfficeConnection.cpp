@@ -1,4 +1,4 @@
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeMessages.h"

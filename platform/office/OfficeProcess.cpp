@@ -24,6 +24,8 @@ constexpr int kRestartExitCode = 81;
 // A child whose parent died before it could ask to die with it.
 constexpr int kOrphanExitCode = 1;
 
+} // namespace
+
 QStringList officeArguments(const OfficeSettings &settings)
 {
     const QString profileUrl = QUrl::fromLocalFile(QDir(settings.profileDir).absolutePath()).toString(QUrl::FullyEncoded);
@@ -38,8 +40,6 @@ QStringList officeArguments(const OfficeSettings &settings)
         QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(settings.pipeName),
     };
 }
-
-} // namespace
 
 OfficeProcess::OfficeProcess(const OfficeSettings &settings)
 {

@@ -4,12 +4,15 @@
 // pipe, with the program's own profile. It never outlives the program: the
 // kernel kills it when the program dies, and its owner ends it otherwise.
 
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <QProcess>
 #include <chrono>
 
 namespace velloran::office::detail {
+
+// How the office is started: headless, on the settings' pipe and profile.
+QStringList officeArguments(const OfficeSettings &settings);
 
 class OfficeProcess {
 public:

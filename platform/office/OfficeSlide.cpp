@@ -37,8 +37,6 @@ using detail::property;
 
 namespace {
 
-constexpr sal_Int32 kExportQuality = 95;
-
 struct PictureFormat {
     const char *filterName;
     const char *mediaType;
@@ -192,7 +190,7 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
         const css::uno::Sequence<css::beans::PropertyValue> filterData = properties({
             property("PixelWidth", css::uno::Any(sal_Int32(scaleWidth))),
             property("PixelHeight", css::uno::Any(sal_Int32(scaleHeight))),
-            property("Quality", css::uno::Any(kExportQuality)),
+            property("Quality", css::uno::Any(detail::kExportQuality)),
         });
         const bool written = filter->filter(properties({
             property("URL", css::uno::Any(detail::fileUrl(fileName))),

@@ -2,7 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <cppuhelper/exc_hlp.hxx>

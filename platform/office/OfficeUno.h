@@ -44,6 +44,8 @@ inline constexpr char kNewPresentationUrl[] = "private:factory/simpress";
 inline constexpr char kNewFrame[] = "_blank";
 inline constexpr char kPowerPointFilter[] = "MS PowerPoint 97";
 inline constexpr char kJpegMediaType[] = "image/jpeg";
+// The quality of the slide pictures the office exports, before stamping.
+inline constexpr sal_Int32 kExportQuality = 95;
 
 // A presentation as every handle on it sees it.
 struct Document {

@@ -8,7 +8,7 @@
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "tests/support/TestDecks.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"

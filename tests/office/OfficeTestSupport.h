@@ -4,7 +4,7 @@
 // and profile, never a user's), the sample deck converted by the office at
 // test time, and looks into files and processes from outside the layer.
 
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeUno.h"
 #include "tests/support/Processes.h"
 

@@ -7,7 +7,7 @@
 #include "app/MainWindow.h"
 #include "convert/PowerPointDriver.h"
 #include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "settings/ControlState.h"
 #include "tests/shell/ModalCatcher.h"
 #include "tests/support/HeldOpens.h"

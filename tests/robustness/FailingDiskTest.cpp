@@ -6,7 +6,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeUno.h"
 #include "tests/support/TestDecks.h"
 

@@ -2,7 +2,7 @@
 // test, and a mount namespace of their own for the failing disks they mount.
 
 #include "app/Application.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "tests/robustness/RobustnessSupport.h"
 #include "tests/support/PrivateTempFolder.h"
 #include "tests/support/SkipOrFail.h"

@@ -2,7 +2,7 @@
 // and profile of the test run's own, started by the code under test and
 // ended when the tests end.
 
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "tests/support/PrivateTempFolder.h"
 #include "tests/support/SkipOrFail.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/TestDecks.h"
 
 #include "platform/core/ScopeExit.h"
-#include "platform/office/OfficeServer.h"
+#include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeUno.h"
 
 #include <com/sun/star/awt/XBitmap.hpp>
