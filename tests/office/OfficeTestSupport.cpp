@@ -77,7 +77,7 @@ void OfficeEnvironment::TearDown()
     setBeforeOfficeCallHook({});
     shutdownOffice();
     // The offices the tests killed could not remove their pipes.
-    velloran::test::removeLeftPipeFiles(pipeBase());
+    velloran::test::removeStalePipeFiles();
 }
 
 const OfficeSettings &suiteSettings()

@@ -1,5 +1,5 @@
 #include "OfficeTestSupport.h"
-#include "tests/support/PrivateTempFolder.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QCoreApplication>
@@ -8,7 +8,7 @@ int main(int argc, char **argv)
 {
     if (const std::optional<int> childResult = velloran::office::test::runChildModeIfAsked(argc, argv))
         return *childResult;
-    const velloran::test::PrivateTempFolder temporaryFiles;
+    const velloran::test::TestHome home;
     // One office for the whole suite; the application decodes the slide images.
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

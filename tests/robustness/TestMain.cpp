@@ -4,7 +4,7 @@
 #include "app/Application.h"
 #include "platform/office/OfficeConnection.h"
 #include "tests/robustness/RobustnessSupport.h"
-#include "tests/support/PrivateTempFolder.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
 
-    const velloran::test::PrivateTempFolder temporaryFiles;
+    const velloran::test::TestHome home;
     const QTemporaryDir profile;
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-robustness-%1").arg(QCoreApplication::applicationPid());
@@ -35,6 +35,6 @@ int main(int argc, char *argv[])
     const int result = velloran::test::suiteExitCode(RUN_ALL_TESTS());
     velloran::office::shutdownOffice();
     // The offices the tests killed could not remove their pipes.
-    velloran::test::removeLeftPipeFiles(settings.pipeName);
+    velloran::test::removeStalePipeFiles();
     return result;
 }

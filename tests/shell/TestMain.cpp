@@ -1,4 +1,5 @@
 #include "tests/shell/DesktopEnvironment.h"
+#include "tests/support/TestHome.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const velloran::test::TestHome home;
     const QTemporaryDir desktop;
     velloran::test::setUpDesktopEnvironment(desktop.path());
     QApplication application(argc, argv);

@@ -3,7 +3,8 @@
 // ended when the tests end.
 
 #include "platform/office/OfficeConnection.h"
-#include "tests/support/PrivateTempFolder.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
 
-    const velloran::test::PrivateTempFolder temporaryFiles;
+    const velloran::test::TestHome home;
     const QTemporaryDir profile;
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-test-%1").arg(QCoreApplication::applicationPid());
@@ -26,5 +27,7 @@ int main(int argc, char *argv[])
 
     const int result = velloran::test::suiteExitCode(RUN_ALL_TESTS());
     velloran::office::shutdownOffice();
+    // The offices the tests killed could not remove their pipes.
+    velloran::test::removeStalePipeFiles();
     return result;
 }

@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -105,12 +109,25 @@ std::vector<qint64> officesOnPipe(const QString &pipeName)
     return pids;
 }
 
-void removeLeftPipeFiles(const QString &pipeName)
+void removeStalePipeFiles()
 {
     const QDir pipes(QString::fromLatin1(kPipeFolder));
-    const QString pattern = QStringLiteral("OSL_PIPE_%1_%2*").arg(::getuid()).arg(pipeName);
-    for (const QString &pipe : pipes.entryList({pattern}, QDir::System))
-        QFile::remove(pipes.filePath(pipe));
+    const QString pattern = QStringLiteral("OSL_PIPE_%1_*").arg(::getuid());
+    for (const QString &pipe : pipes.entryList({pattern}, QDir::System)) {
+        const QByteArray path = QFile::encodeName(pipes.filePath(pipe));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
+            continue;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            return;
+        // Refused: nobody listens there any more.
+        if (::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
+            QFile::remove(pipes.filePath(pipe));
+        ::close(probe);
+    }
 }
 
 } // namespace velloran::test

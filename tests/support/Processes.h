@@ -21,7 +21,8 @@ bool waitUntilSignalTaken(qint64 pid, int signalNumber);
 
 // The processes serving an office on the pipe.
 std::vector<qint64> officesOnPipe(const QString &pipeName);
-// The socket files of the pipe that offices killed by a test could not remove.
-void removeLeftPipeFiles(const QString &pipeName);
+// The socket files of this user's office pipes that nobody listens on any
+// more: those that offices killed by a test could not remove.
+void removeStalePipeFiles();
 
 } // namespace velloran::test

@@ -17,9 +17,6 @@ public:
 
     // This process's environment with the home's folders in place.
     QProcessEnvironment environment() const;
-    QString cacheFolder() const;
-    QString configFolder() const;
-    QString tempFolder() const;
 
 private:
     QString folder(const char *name) const;

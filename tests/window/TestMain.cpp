@@ -1,3 +1,5 @@
+#include "tests/support/TestHome.h"
+
 #include "app/Application.h"
 #include "util/Files.h"
 
@@ -10,6 +12,7 @@ int main(int argc, char **argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const velloran::test::TestHome home;
     QApplication application(argc, argv);
     velloran::PrepareApplication(application);
     // The tests close windows outside an event loop; that must not end the
