@@ -6,13 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 #include <QUrl>
 
 #include <chrono>
-#include <unistd.h>
 
 namespace velloran::bench {
 
@@ -21,8 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kCommandLimit = 180s;
-constexpr auto kPipeFreeWait = 300s;
-constexpr auto kPipePoll = 200ms;
 const QString kOfficeLauncher = QStringLiteral(VELLORAN_OFFICE_PROGRAM_DIR "/soffice");
 const QString kConvertProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
 const QString kOfficeFolder = QStringLiteral("office-own");
@@ -30,10 +25,7 @@ const QString kCommandLineFolder = QStringLiteral("command-line");
 const QString kOutputName = QStringLiteral("pictures.ppt");
 // The office names its output after the deck.
 const QString kPdfSuffix = QStringLiteral(".pdf");
-// The pipe velloran-convert finds or starts its office on.
-const QString kProgramPipe = QStringLiteral("velloran-%1");
 const QString kCommandFailed = QStringLiteral("%s 失败");
-const QString kPipeTaken = QStringLiteral("管道 %s 上已有办公套件在运行，无法计时冷启动");
 
 // Folders of the command's own under root: temporary files, cache, settings
 // and home.
@@ -72,17 +64,6 @@ double timeCommand(const QString &program, const QStringList &arguments, const Q
     return ms;
 }
 
-bool officeListensOn(const QString &pipeName)
-{
-    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 double timeOfficeConvertToPdf(const QString &deck, const QString &profile, const QString &folder)
@@ -100,21 +81,10 @@ double timeOfficeConvertToPdf(const QString &deck, const QString &profile, const
     return ms;
 }
 
-// Another user of the program's pipe on this machine, such as a test run,
-// would hand the command line a warm office.
-void waitUntilPipeFree(const QString &pipe)
-{
-    const QDeadlineTimer deadline(kPipeFreeWait);
-    while (officeListensOn(pipe)) {
-        if (deadline.hasExpired())
-            throw AppError(formatMessage(kPipeTaken, pipe));
-        QThread::msleep(static_cast<unsigned long>(kPipePoll.count()));
-    }
-}
-
 double timeCommandLineConversion(const QString &deck, const QString &folder)
 {
-    waitUntilPipeFree(kProgramPipe.arg(::getuid()));
+    // Its own cache folder gives it a profile, and so a pipe, of its own:
+    // no other office can hand it a warm start.
     const QString root = QDir(folder).filePath(kCommandLineFolder);
     return timeCommand(kConvertProgram,
                        {QStringLiteral("--overwrite"), QStringLiteral("--"), deck, QDir(root).filePath(kOutputName)}, root);

@@ -13,9 +13,8 @@ namespace velloran::bench {
 double timeOfficeConvertToPdf(const QString &deck, const QString &profile, const QString &folder);
 
 // Runs velloran-convert on deck with its cache, settings and temporary
-// folders under folder, so that it starts an office of its own; the wall
-// time in ms. Waits, within a bound, while an office of another run listens
-// on its pipe.
+// folders under folder, so that it starts an office of its own, on a pipe of
+// its own; the wall time in ms.
 double timeCommandLineConversion(const QString &deck, const QString &folder);
 
 } // namespace velloran::bench

@@ -50,6 +50,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPollInterval = 50ms;
+// A failed try of the pipe costs microseconds: trying often lets the first
+// conversion have the office soon after it answers.
+constexpr auto kAttemptInterval = 10ms;
 constexpr auto kShutdownWait = 10s;
 const QString kPipePrefix = QStringLiteral("velloran-");
 constexpr qsizetype kProfileHashLength = 12;
@@ -342,7 +345,7 @@ void launchAttempt(PendingConnection &pending)
             detail::warmUpPresentations(connection->context, connection->desktop);
         return connection;
     });
-    pending.nextAttempt = std::chrono::steady_clock::now() + kPollInterval;
+    pending.nextAttempt = std::chrono::steady_clock::now() + kAttemptInterval;
 }
 
 void startOffice(PendingConnection &pending)
@@ -445,10 +448,14 @@ void beginConnecting(bool aheadOfNeed)
 // Waits a moment for the attempt or the office, whichever can end first.
 void waitForProgress(PendingConnection &pending)
 {
-    if (pending.attempt.valid())
+    if (pending.attempt.valid()) {
         pending.attempt.wait_for(detail::kEventStep);
-    else if (runtime().startedOffice)
-        runtime().startedOffice->waitForExit(detail::kEventStep);
+        return;
+    }
+    const auto untilNextAttempt = std::chrono::ceil<std::chrono::milliseconds>(pending.nextAttempt - std::chrono::steady_clock::now());
+    const auto wait = std::clamp(untilNextAttempt, std::chrono::milliseconds::zero(), detail::kEventStep);
+    if (runtime().startedOffice)
+        runtime().startedOffice->waitForExit(wait);
 }
 
 // Marks a wait for the connection for as long as it runs.
