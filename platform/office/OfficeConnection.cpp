@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -235,17 +234,13 @@ std::chrono::milliseconds callLimit(const char *operation)
     return limits.otherCall;
 }
 
-QString limitInSeconds(std::chrono::milliseconds limit)
-{
-    return QString::number(std::ceil(std::chrono::duration<double>(limit).count()));
-}
-
 // Cuts the connection, which makes the blocked call fail at once; an office
 // of ours is ended first, so that a hung one never lingers. The connection
 // counts as lost before the call fails, so the next call makes a new one.
-std::function<void()> abandonOffice(const css::uno::Reference<css::lang::XComponent> &bridge,
-                                    const std::shared_ptr<std::atomic_bool> &lost, std::optional<qint64> ownOffice)
+std::function<void()> abandonOffice(const Connection *connection, std::optional<qint64> ownOffice)
 {
+    const css::uno::Reference<css::lang::XComponent> bridge = connection ? connection->bridge : nullptr;
+    const std::shared_ptr<std::atomic_bool> lost = connection ? connection->lost : nullptr;
     return [bridge, lost, ownOffice] {
         if (lost)
             lost->store(true);
@@ -263,10 +258,8 @@ std::function<void()> abandonOffice(const css::uno::Reference<css::lang::XCompon
 
 detail::CallWatch watchCall(const Connection *connection, std::optional<qint64> ownOffice, std::chrono::milliseconds limit)
 {
-    const QString &description = ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft;
-    return detail::CallWatch(limit,
-        connection ? abandonOffice(connection->bridge, connection->lost, ownOffice) : abandonOffice({}, {}, ownOffice),
-        formatMessage(description, {limitInSeconds(limit)}));
+    return detail::CallWatch(limit, abandonOffice(connection, ownOffice),
+                             ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft);
 }
 
 // The office listening on the pipe, or nothing when nobody listens there.

@@ -24,8 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <utility>
 #include <QTemporaryDir>
 
 #include <array>
@@ -38,6 +36,7 @@ namespace velloran::office {
 using detail::CallLength;
 using detail::Failure;
 using detail::isTrue;
+using detail::LoadedDocument;
 using detail::officeCall;
 using detail::properties;
 using detail::property;
@@ -130,31 +129,6 @@ void closeDocument(const css::uno::Reference<css::lang::XComponent> &model)
 {
     css::uno::Reference<css::util::XCloseable>(model, css::uno::UNO_QUERY_THROW)->close(true);
 }
-
-// A document just loaded, closed again unless handed over: a load whose
-// follow-up fails leaves nothing open in the office.
-class LoadedDocument {
-public:
-    explicit LoadedDocument(css::uno::Reference<css::lang::XComponent> model) : model_(std::move(model)) {}
-    ~LoadedDocument()
-    {
-        if (!model_.is())
-            return;
-        try {
-            closeDocument(model_);
-        } catch (const css::uno::Exception &) {
-            // The failure that ended the load is the one to report.
-        }
-    }
-    LoadedDocument(const LoadedDocument &) = delete;
-    LoadedDocument &operator=(const LoadedDocument &) = delete;
-
-    const css::uno::Reference<css::lang::XComponent> &model() const { return model_; }
-    css::uno::Reference<css::lang::XComponent> handOver() { return std::exchange(model_, nullptr); }
-
-private:
-    css::uno::Reference<css::lang::XComponent> model_;
-};
 
 std::shared_ptr<ObjectRef> documentRef(const ObjectRef &application, const css::uno::Reference<css::lang::XComponent> &model,
     const QString &fileName)

@@ -5,6 +5,7 @@
 #include "platform/office/OfficeConnection.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 
 #include <QCoreApplication>
@@ -174,6 +175,18 @@ void runWhileEventsRun(const std::function<void()> &task)
         } while (done.wait_for(kEventStep) != std::future_status::ready);
     }
     done.get();
+}
+
+LoadedDocument::~LoadedDocument()
+{
+    if (!model_.is())
+        return;
+    try {
+        css::uno::Reference<css::util::XCloseable>(model_, css::uno::UNO_QUERY_THROW)->close(true);
+    } catch (const css::uno::Exception &) {
+        // The failure that ended the load, or the office that went, is what
+        // matters.
+    }
 }
 
 void runBeforeOfficeCallHook(const char *operation)

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace velloran::office {
@@ -176,6 +177,22 @@ auto officeCall(const char *operation, const Failure &failure, Call &&call) -> d
         return std::move(*result);
     }
 }
+
+// A document just loaded, closed again (without saving) unless handed over:
+// a load whose follow-up fails leaves nothing open in the office.
+class LoadedDocument {
+public:
+    explicit LoadedDocument(css::uno::Reference<css::lang::XComponent> model) : model_(std::move(model)) {}
+    ~LoadedDocument();
+    LoadedDocument(const LoadedDocument &) = delete;
+    LoadedDocument &operator=(const LoadedDocument &) = delete;
+
+    const css::uno::Reference<css::lang::XComponent> &model() const { return model_; }
+    css::uno::Reference<css::lang::XComponent> handOver() { return std::exchange(model_, nullptr); }
+
+private:
+    css::uno::Reference<css::lang::XComponent> model_;
+};
 
 // The office's component context and desktop over the live connection;
 // connects (or starts the office) when there is none.

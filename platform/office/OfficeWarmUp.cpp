@@ -6,7 +6,6 @@
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -20,33 +19,14 @@ constexpr sal_Int32 kPictureSide = 8;
 const QString kDeckName = QStringLiteral("warm-up.ppt");
 const QString kPictureName = QStringLiteral("warm-up.jpg");
 
-// Closes a document however the warm-up ends.
-class OpenDocument {
-public:
-    OpenDocument(const css::uno::Reference<css::frame::XDesktop2> &desktop, const OUString &url)
-        : model_(css::uno::Reference<css::frame::XComponentLoader>(desktop, css::uno::UNO_QUERY_THROW)
-                     ->loadComponentFromURL(url, OUString::createFromAscii(kNewFrame), 0,
-                                            properties({property("Hidden", css::uno::Any(true))})))
-    {
-    }
-    ~OpenDocument()
-    {
-        try {
-            css::uno::Reference<css::util::XCloseable>(model_, css::uno::UNO_QUERY_THROW)->close(true);
-        } catch (const css::uno::Exception &) {
-            // The office went away; it took the document with it.
-        }
-    }
-    OpenDocument(const OpenDocument &) = delete;
-    OpenDocument &operator=(const OpenDocument &) = delete;
+// Loads without a window; closed however the warm-up ends.
+css::uno::Reference<css::lang::XComponent> loadHidden(const css::uno::Reference<css::frame::XDesktop2> &desktop, const OUString &url)
+{
+    return css::uno::Reference<css::frame::XComponentLoader>(desktop, css::uno::UNO_QUERY_THROW)
+        ->loadComponentFromURL(url, OUString::createFromAscii(kNewFrame), 0, properties({property("Hidden", css::uno::Any(true))}));
+}
 
-    const css::uno::Reference<css::lang::XComponent> &model() const { return model_; }
-
-private:
-    css::uno::Reference<css::lang::XComponent> model_;
-};
-
-void exportFirstPage(const css::uno::Reference<css::uno::XComponentContext> &context, const OpenDocument &document,
+void exportFirstPage(const css::uno::Reference<css::uno::XComponentContext> &context, const LoadedDocument &document,
                      const QString &pictureFile)
 {
     const css::uno::Reference<css::drawing::XDrawPagesSupplier> pages(document.model(), css::uno::UNO_QUERY_THROW);
@@ -74,12 +54,12 @@ void warmUpPresentations(const css::uno::Reference<css::uno::XComponentContext> 
     const QString deck = QDir(folder.path()).filePath(kDeckName);
     try {
         {
-            const OpenDocument created(desktop, OUString::createFromAscii(kNewPresentationUrl));
+            const LoadedDocument created(loadHidden(desktop, OUString::createFromAscii(kNewPresentationUrl)));
             exportFirstPage(context, created, QDir(folder.path()).filePath(kPictureName));
             css::uno::Reference<css::frame::XStorable>(created.model(), css::uno::UNO_QUERY_THROW)
                 ->storeToURL(fileUrl(deck), properties({property("FilterName", css::uno::Any(OUString::createFromAscii(kPowerPointFilter)))}));
         }
-        const OpenDocument reopened(desktop, fileUrl(deck));
+        const LoadedDocument reopened(loadHidden(desktop, fileUrl(deck)));
     } catch (const css::uno::Exception &) {
         // The first deck pays for what is not loaded yet.
     }

@@ -1,6 +1,9 @@
 #include "platform/office/OfficeWatchdog.h"
 
+#include "platform/core/AppError.h"
+
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -94,8 +97,8 @@ private:
 
 } // namespace
 
-CallWatch::CallWatch(std::chrono::milliseconds limit, std::function<void()> remedy, QString description)
-    : expired_(std::make_shared<std::atomic_bool>(false)), description_(std::move(description))
+CallWatch::CallWatch(std::chrono::milliseconds limit, std::function<void()> remedy, QString descriptionTemplate)
+    : limit_(limit), expired_(std::make_shared<std::atomic_bool>(false)), descriptionTemplate_(std::move(descriptionTemplate))
 {
     id_ = Watchdog::instance().watch({Clock::now() + limit, std::move(remedy), expired_});
 }
@@ -103,6 +106,12 @@ CallWatch::CallWatch(std::chrono::milliseconds limit, std::function<void()> reme
 CallWatch::~CallWatch()
 {
     Watchdog::instance().unwatch(id_);
+}
+
+QString CallWatch::description() const
+{
+    const double seconds = std::chrono::duration<double>(limit_).count();
+    return formatMessage(descriptionTemplate_, QString::number(std::ceil(seconds)));
 }
 
 } // namespace velloran::office::detail

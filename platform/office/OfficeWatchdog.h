@@ -20,21 +20,24 @@ namespace velloran::office::detail {
 class CallWatch {
 public:
     // Watches the calling code until destroyed; remedy runs on the
-    // watchdog's thread if the limit passes first. description says, for
-    // the message of the call that then fails, what happened.
-    CallWatch(std::chrono::milliseconds limit, std::function<void()> remedy, QString description);
+    // watchdog's thread if the limit passes first. descriptionTemplate says,
+    // for the message of the call that then fails, what happened; its "%s"
+    // takes the limit in seconds.
+    CallWatch(std::chrono::milliseconds limit, std::function<void()> remedy, QString descriptionTemplate);
     ~CallWatch();
     CallWatch(const CallWatch &) = delete;
     CallWatch &operator=(const CallWatch &) = delete;
 
     // Whether the limit passed and the remedy ran.
     bool expired() const { return expired_->load(); }
-    const QString &description() const { return description_; }
+    // Formed only when asked: most calls end in time.
+    QString description() const;
 
 private:
     std::uint64_t id_;
+    std::chrono::milliseconds limit_;
     std::shared_ptr<std::atomic_bool> expired_;
-    QString description_;
+    QString descriptionTemplate_;
 };
 
 } // namespace velloran::office::detail

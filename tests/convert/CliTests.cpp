@@ -7,7 +7,6 @@
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -22,7 +22,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kProcessEndWait = 20s;
 constexpr auto kSignalWait = 20s;
-constexpr unsigned long kSignalPollMs = 1;
 // Where the office keeps the sockets of its pipes.
 constexpr char kPipeFolder[] = "/tmp";
 constexpr int kHexBase = 16;
@@ -81,13 +80,14 @@ bool catchesSignal(qint64 pid, int signalNumber)
 
 bool waitUntilSignalTaken(qint64 pid, int signalNumber)
 {
-    // The kernel offers no event for this; the look is cheap and the wait
-    // short, as a pending signal is taken at the process's next step.
+    // The kernel tells no one when a signal is taken, so its pending mask is
+    // watched; the process takes it at its next step, and this thread only
+    // gives way to it meanwhile.
     const QDeadlineTimer deadline(kSignalWait);
     while (((statusMask(pid, "SigPnd") | statusMask(pid, "ShdPnd")) & signalBit(signalNumber)) != 0) {
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(kSignalPollMs);
+        QThread::yieldCurrentThread();
     }
     return true;
 }
