@@ -3,6 +3,7 @@
 #include "convert/PowerPointDriver.h"
 #include "convert/SlideShape.h"
 #include "platform/core/AppError.h"
+#include "platform/office/OfficeDocuments.h"
 #include "platform/office/OfficeUno.h"
 
 #include <com/sun/star/awt/XBitmap.hpp>
@@ -14,7 +15,6 @@
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
@@ -144,17 +144,17 @@ void addPicturePages(const Reference<css::uno::XComponentContext> &context,
     }
 }
 
-PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context,
-                           const Reference<css::frame::XDesktop2> &desktop, const QString &source,
+PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context, const QString &source,
                            const QString &output, const QString &imageFolder)
 {
-    const Reference<css::frame::XComponentLoader> loader(desktop, UNO_QUERY_THROW);
     PhaseClock clock;
 
     clock.mark(JobPhase::Open);
-    const Reference<css::lang::XComponent> deck = loader->loadComponentFromURL(
-        fileUrl(source), "_blank", 0,
-        properties({property("Hidden", Any(true)), property("ReadOnly", Any(false))}));
+    const auto load = office::detail::loadPresentation(context, fileUrl(source), properties({property("ReadOnly", Any(false))}));
+    const auto *loaded = std::get_if<Reference<css::lang::XComponent>>(&load);
+    if (!loaded)
+        throw AppError(formatMessage(kFloorFailed, source));
+    const Reference<css::lang::XComponent> deck = *loaded;
 
     clock.mark(JobPhase::Export);
     const SlideShape shape = shapeOf(pagesOf(deck));
@@ -164,8 +164,7 @@ PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context
     close(deck);
 
     clock.mark(JobPhase::Build);
-    const Reference<css::lang::XComponent> presentation = loader->loadComponentFromURL(
-        "private:factory/simpress", "_blank", 0, properties({property("Hidden", Any(true))}));
+    const Reference<css::lang::XComponent> presentation = office::detail::createPresentation(context);
     addPicturePages(context, presentation, images, shape);
 
     clock.mark(JobPhase::Save);
@@ -182,12 +181,11 @@ PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context
 
 } // namespace
 
-PhaseTimes runFloorConversion(const Reference<css::uno::XComponentContext> &context,
-                              const Reference<css::frame::XDesktop2> &desktop, const QString &source,
+PhaseTimes runFloorConversion(const Reference<css::uno::XComponentContext> &context, const QString &source,
                               const QString &output, const QString &imageFolder)
 {
     try {
-        return floorConversion(context, desktop, source, output, imageFolder);
+        return floorConversion(context, source, output, imageFolder);
     } catch (const css::uno::Exception &error) {
         throw AppError(formatMessage(kFloorFailed, office::detail::toQString(error.Message)));
     }
@@ -195,8 +193,7 @@ PhaseTimes runFloorConversion(const Reference<css::uno::XComponentContext> &cont
 
 PhaseTimes runFloorConversion(const QString &source, const QString &output, const QString &imageFolder)
 {
-    return runFloorConversion(office::detail::connectedOfficeContext(), office::detail::connectedOfficeDesktop(),
-                              source, output, imageFolder);
+    return runFloorConversion(office::detail::connectedOfficeContext(), source, output, imageFolder);
 }
 
 } // namespace velloran::bench

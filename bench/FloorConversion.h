@@ -15,8 +15,7 @@
 namespace velloran::bench {
 
 // On the office given; imageFolder must exist, and the images are left in it.
-PhaseTimes runFloorConversion(const css::uno::Reference<css::uno::XComponentContext> &context,
-                              const css::uno::Reference<css::frame::XDesktop2> &desktop, const QString &source,
+PhaseTimes runFloorConversion(const css::uno::Reference<css::uno::XComponentContext> &context, const QString &source,
                               const QString &output, const QString &imageFolder);
 
 // The same on the office the product is connected to.

@@ -289,7 +289,7 @@ private:
             throw AppError(kNoTempDir);
         resetOwnPeakResident();
         const DirectOffice office;
-        PhaseTimes times = runFloorConversion(office.context(), office.desktop(), deck, output, images.path());
+        PhaseTimes times = runFloorConversion(office.context(), deck, output, images.path());
         times[JobPhase::Connect] = office.startupMs();
         times.totalMs += office.startupMs();
         startups.push_back(office.startupMs());

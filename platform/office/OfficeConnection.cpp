@@ -335,7 +335,7 @@ void launchAttempt(PendingConnection &pending)
     pending.attempt = std::async(std::launch::async, [settings = pending.settings, warmUp] {
         std::optional<Connection> connection = tryConnect(settings);
         if (connection && warmUp)
-            detail::warmUpPresentations(connection->context, connection->desktop);
+            detail::warmUpPresentations(connection->context);
         return connection;
     });
     pending.nextAttempt = std::chrono::steady_clock::now() + kAttemptInterval;

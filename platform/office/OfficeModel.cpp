@@ -1,6 +1,7 @@
 #include "platform/office/OfficeModel.h"
 
 #include "platform/core/AppError.h"
+#include "platform/office/OfficeDocuments.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
@@ -9,11 +10,9 @@
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
-#include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
@@ -30,6 +29,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <variant>
 
 namespace velloran::office {
 
@@ -52,8 +52,6 @@ const QString kTitlePlaceholderName = QStringLiteral("Rectangle 2");
 const QString kSubtitlePlaceholderName = QStringLiteral("Rectangle 3");
 const char kPlaceholderTypePrefix[] = "com.sun.star.presentation.";
 const char kTitleShapeType[] = "com.sun.star.presentation.TitleTextShape";
-
-const char kPresentationService[] = "com.sun.star.presentation.PresentationDocument";
 
 struct SaveFilter {
     const char *suffix;
@@ -119,10 +117,9 @@ void requireDeckFile(const QString &fileName)
         raiseOpenError(fileName, messages::FileEmpty);
 }
 
-bool isPresentation(const css::uno::Reference<css::lang::XComponent> &model)
+const QString &refusalReason(detail::LoadRefusal refusal)
 {
-    const css::uno::Reference<css::lang::XServiceInfo> info(model, css::uno::UNO_QUERY);
-    return info.is() && info->supportsService(OUString::createFromAscii(kPresentationService));
+    return refusal == detail::LoadRefusal::OtherDocument ? messages::NotPresentation : messages::Unreadable;
 }
 
 void closeDocument(const css::uno::Reference<css::lang::XComponent> &model)
@@ -158,11 +155,6 @@ void dropCachedObjects(detail::Document &document)
     document.bitmapTable.clear();
     document.namedShapes.clear();
     document.backgroundCopy.drop();
-}
-
-css::uno::Reference<css::frame::XComponentLoader> loader(const ObjectRef &application)
-{
-    return css::uno::Reference<css::frame::XComponentLoader>(application.object, css::uno::UNO_QUERY_THROW);
 }
 
 css::uno::Reference<css::beans::XPropertySet> firstPageProperties(detail::Document &document)
@@ -289,27 +281,23 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
     return officeCall<CallLength::Long>("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
         const rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
         const css::uno::Sequence<css::beans::PropertyValue> arguments = properties({
-            property("Hidden", css::uno::Any(true)),
             property("ReadOnly", css::uno::Any(isTrue(readOnly))),
             property("AsTemplate", css::uno::Any(isTrue(untitled))),
             property("InteractionHandler", css::uno::Any(css::uno::Reference<css::task::XInteractionHandler>(handler.get()))),
-            // Lets type detection consider presentation formats only, so
-            // that a text file is never opened as a text document.
-            property("DocumentService", css::uno::Any(OUString::createFromAscii(kPresentationService))),
         });
-        css::uno::Reference<css::lang::XComponent> model;
+        std::variant<css::uno::Reference<css::lang::XComponent>, detail::LoadRefusal> load;
         try {
-            model = loader(*ref_)->loadComponentFromURL(detail::fileUrl(fileName), detail::kNewFrame, 0, arguments);
+            load = detail::loadPresentation(ref_->context, detail::fileUrl(fileName), arguments);
         } catch (const css::uno::Exception &) {
             if (handler->passwordAsked())
                 raiseOpenError(fileName, messages::PasswordProtected);
             throw;
         }
-        if (!model.is())
-            raiseOpenError(fileName, handler->passwordAsked() ? messages::PasswordProtected : messages::Unreadable);
+        // An encrypted package is recognised only once its password is known.
+        if (const auto *refusal = std::get_if<detail::LoadRefusal>(&load))
+            raiseOpenError(fileName, handler->passwordAsked() ? messages::PasswordProtected : refusalReason(*refusal));
+        const css::uno::Reference<css::lang::XComponent> model = std::get<css::uno::Reference<css::lang::XComponent>>(load);
         LoadedDocument loaded(model);
-        if (!isPresentation(model))
-            raiseOpenError(fileName, messages::NotPresentation);
         auto opened = documentRef(*ref_, model, fileName);
         loaded.handOver();
         return Presentation(std::move(opened));
@@ -319,12 +307,8 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 Presentation Presentations::Add(int /*withWindow*/)
 {
     return officeCall<CallLength::Long>("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
-        const css::uno::Reference<css::lang::XComponent> model = loader(*ref_)->loadComponentFromURL(
-            detail::kNewPresentationUrl, detail::kNewFrame, 0, properties({property("Hidden", css::uno::Any(true))}));
-        if (!model.is())
-            throw AppError(formatMessage(messages::CreateFailed, {messages::Unreadable}));
-        LoadedDocument loaded(model);
-        auto ref = documentRef(*ref_, model, QString());
+        LoadedDocument loaded(detail::createPresentation(ref_->context));
+        auto ref = documentRef(*ref_, loaded.model(), QString());
         setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
         setPageDimension(*ref->document, kPageHeightProperty, NewSlideHeight);
         ref->document->initialPageUnused = true;

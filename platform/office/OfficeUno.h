@@ -39,10 +39,7 @@ using rtl::OUString;
 
 namespace detail {
 
-// What the office calls a new presentation, a frame of its own, and the
-// filter that writes PowerPoint 97-2003.
-inline constexpr char kNewPresentationUrl[] = "private:factory/simpress";
-inline constexpr char kNewFrame[] = "_blank";
+// The filter that writes PowerPoint 97-2003.
 inline constexpr char kPowerPointFilter[] = "MS PowerPoint 97";
 inline constexpr char kJpegMediaType[] = "image/jpeg";
 // The quality of the slide pictures the office exports, before stamping.

@@ -1,10 +1,10 @@
 #include "platform/office/OfficeWarmUp.h"
 
+#include "platform/office/OfficeDocuments.h"
 #include "platform/office/OfficeUno.h"
 
 #include <com/sun/star/drawing/GraphicExportFilter.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
-#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 
 #include <QDir>
@@ -18,13 +18,6 @@ namespace {
 constexpr sal_Int32 kPictureSide = 8;
 const QString kDeckName = QStringLiteral("warm-up.ppt");
 const QString kPictureName = QStringLiteral("warm-up.jpg");
-
-// Loads without a window; closed however the warm-up ends.
-css::uno::Reference<css::lang::XComponent> loadHidden(const css::uno::Reference<css::frame::XDesktop2> &desktop, const OUString &url)
-{
-    return css::uno::Reference<css::frame::XComponentLoader>(desktop, css::uno::UNO_QUERY_THROW)
-        ->loadComponentFromURL(url, OUString::createFromAscii(kNewFrame), 0, properties({property("Hidden", css::uno::Any(true))}));
-}
 
 void exportFirstPage(const css::uno::Reference<css::uno::XComponentContext> &context, const LoadedDocument &document,
                      const QString &pictureFile)
@@ -45,8 +38,7 @@ void exportFirstPage(const css::uno::Reference<css::uno::XComponentContext> &con
 
 } // namespace
 
-void warmUpPresentations(const css::uno::Reference<css::uno::XComponentContext> &context,
-                         const css::uno::Reference<css::frame::XDesktop2> &desktop)
+void warmUpPresentations(const css::uno::Reference<css::uno::XComponentContext> &context)
 {
     const QTemporaryDir folder;
     if (!folder.isValid())
@@ -54,12 +46,15 @@ void warmUpPresentations(const css::uno::Reference<css::uno::XComponentContext> 
     const QString deck = QDir(folder.path()).filePath(kDeckName);
     try {
         {
-            const LoadedDocument created(loadHidden(desktop, OUString::createFromAscii(kNewPresentationUrl)));
+            const LoadedDocument created(createPresentation(context));
             exportFirstPage(context, created, QDir(folder.path()).filePath(kPictureName));
             css::uno::Reference<css::frame::XStorable>(created.model(), css::uno::UNO_QUERY_THROW)
                 ->storeToURL(fileUrl(deck), properties({property("FilterName", css::uno::Any(OUString::createFromAscii(kPowerPointFilter)))}));
         }
-        const LoadedDocument reopened(loadHidden(desktop, fileUrl(deck)));
+        // Loading it is what counts; it is closed again at once.
+        const auto reopened = loadPresentation(context, fileUrl(deck), {});
+        if (const auto *model = std::get_if<css::uno::Reference<css::lang::XComponent>>(&reopened))
+            const LoadedDocument closedAgain(*model);
     } catch (const css::uno::Exception &) {
         // The first deck pays for what is not loaded yet.
     }
