@@ -34,6 +34,7 @@ const QString kLegend = QStringLiteral(
     "cold floor: an office started directly, then the floor on it\n"
     "cold:       RunConversion with no office running\n"
     "window first: the first conversion of a window that started its office as it showed, pressed 3 s later\n"
+    "warm after: the second conversion after each window first, on the same office\n"
     "/floor:     warm over floor, the median of each warm run over its floor run\n"
     "stamp:      the build's wait for a stamped picture; stamping runs ahead on a thread of its own\n"
     "office start: cold floor less floor, what a cold office adds to the same work (the office's\n"
@@ -97,22 +98,21 @@ QString formatColdStart(const ColdStartResults &cold)
                           "  the office's own soffice --headless --convert-to pdf, its own profile   %2\n"
                           "  the same, on a profile that has recorded the office's version as seen   %7\n"
                           "  velloran-convert, starting its office                                   %3\n"
-                          "  the window's first conversion, pressed %4 s after it shows: %5 (connect %6)\n")
+                          "  the window's first conversion, pressed %4 s after it shows: %5 (connect %6);\n"
+                          "    a warm conversion right after it, on the same office: %8\n")
         .arg(kTargetDeckSlides)
         .arg(number(median(cold.officeConvertToPdfMs), 0).rightJustified(6))
         .arg(number(median(cold.commandLineMs), 0).rightJustified(6))
         .arg(std::chrono::duration_cast<std::chrono::seconds>(kUserPause).count())
         .arg(number(cold.windowFirst.medianTotalMs(), 0))
         .arg(number(cold.windowFirst.medianMs(JobPhase::Connect), 0))
-        .arg(number(median(cold.officeConvertToPdfSeenMs), 0).rightJustified(6));
+        .arg(number(median(cold.officeConvertToPdfSeenMs), 0).rightJustified(6))
+        .arg(number(cold.warmBesideWindowFirst.medianTotalMs(), 0));
 }
 
-QString formatColdTargets(const BenchResults &results, const DeckResults &deck)
+QString formatColdTargets(const ColdStartResults &cold)
 {
-    if (!results.coldStart)
-        return {};
-    const ColdStartResults &cold = *results.coldStart;
-    const double windowRatio = cold.windowFirst.medianTotalMs() / deck.warm.medianTotalMs();
+    const double windowRatio = cold.windowFirst.medianTotalMs() / cold.warmBesideWindowFirst.medianTotalMs();
     const double commandRatio = median(cold.commandLineMs) / median(cold.officeConvertToPdfMs);
     const double seenRatio = median(cold.commandLineMs) / median(cold.officeConvertToPdfSeenMs);
     return targetLine(QStringLiteral("window's first / warm, 10 slides"), number(windowRatio, 2),
@@ -135,7 +135,8 @@ QString formatTargets(const BenchResults &results)
         const double slack = deck->cold.medianTotalMs() - deck->officeStartMs() - deck->warm.medianTotalMs();
         text += targetLine(QStringLiteral("cold - (office start + warm), 10 slides"), number(slack, 0) + QStringLiteral(" ms"),
                            number(kColdSlackLimitMs, 0) + QStringLiteral(" ms"), slack <= kColdSlackLimitMs);
-        text += formatColdTargets(results, *deck);
+        if (results.coldStart)
+            text += formatColdTargets(*results.coldStart);
     }
     double ownPeak = 0;
     for (const DeckResults &d : results.decks) {
@@ -162,8 +163,10 @@ QString formatReport(const BenchResults &results)
         rows.push_back(runRow(slides, QStringLiteral("window"), d.window, false, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold floor"), d.coldFloor, true, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold"), d.cold, false, std::nullopt));
-        if (d.slides == kTargetDeckSlides && results.coldStart)
+        if (d.slides == kTargetDeckSlides && results.coldStart) {
             rows.push_back(runRow(slides, QStringLiteral("window first"), results.coldStart->windowFirst, false, std::nullopt));
+            rows.push_back(runRow(slides, QStringLiteral("warm after"), results.coldStart->warmBesideWindowFirst, false, std::nullopt));
+        }
     }
     return QStringLiteral("Velloran conversion benchmark: medians of %1 runs of each kind (%2 cold); times in ms,\n"
                           "memory as the peak resident MiB of our process and of the office\n\n")

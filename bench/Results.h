@@ -50,6 +50,9 @@ struct ColdStartResults {
     std::vector<double> officeConvertToPdfSeenMs;
     std::vector<double> commandLineMs;        // velloran-convert with an office of its own
     RunSet windowFirst; // the window's first conversion, pressed a while after the window shows
+    // A warm conversion on the same office right after each first one, so
+    // that the two meet the machine in the same state.
+    RunSet warmBesideWindowFirst;
 };
 
 struct BenchResults {

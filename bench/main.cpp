@@ -189,6 +189,9 @@ private:
             results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seenProfile, folder_));
             results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_));
             addRun(results.windowFirst, windowFirstConversion(deck));
+            // The first conversion after it still loads what an office loads once.
+            convert(deck);
+            addRun(results.warmBesideWindowFirst, convert(deck));
         }
         return results;
     }
