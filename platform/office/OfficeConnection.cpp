@@ -190,6 +190,18 @@ void commit(const css::uno::Reference<css::container::XNameReplace> &settings)
     css::uno::Reference<css::util::XChangesBatch>(settings, css::uno::UNO_QUERY_THROW)->commitChanges();
 }
 
+// Gives a setting its value; whether it had another. A setting left as it
+// was gives the office nothing to write into the profile.
+bool replaceIfDifferent(const css::uno::Reference<css::container::XNameReplace> &settings, const char *name,
+                        const css::uno::Any &value)
+{
+    const OUString key = OUString::createFromAscii(name);
+    if (settings->getByName(key) == value)
+        return false;
+    settings->replaceByName(key, value);
+    return true;
+}
+
 // The office would mark each deck it opens with a lock file beside it. An
 // office that dies leaves those behind, and the next open of the same deck
 // would then be refused; a deck the user has open elsewhere would be too.
@@ -197,9 +209,11 @@ void commit(const css::uno::Reference<css::container::XNameReplace> &settings)
 void disableDocumentLocking(const css::uno::Reference<css::uno::XComponentContext> &context)
 {
     const css::uno::Reference<css::container::XNameReplace> settings = settingsNode(context, kDocumentSettingsPath);
+    bool changed = false;
     for (const char *name : kDocumentLockSettings)
-        settings->replaceByName(OUString::createFromAscii(name), css::uno::Any(false));
-    commit(settings);
+        changed |= replaceIfDifferent(settings, name, css::uno::Any(false));
+    if (changed)
+        commit(settings);
 }
 
 // Until a profile records the office's version as seen, the office takes
@@ -209,11 +223,8 @@ void disableDocumentLocking(const css::uno::Reference<css::uno::XComponentContex
 void recordOfficeVersionSeen(const css::uno::Reference<css::uno::XComponentContext> &context)
 {
     const css::uno::Reference<css::container::XNameReplace> product = settingsNode(context, kProductSettingsPath);
-    const css::uno::Any version = product->getByName(OUString::createFromAscii(kOfficeVersion));
-    if (product->getByName(OUString::createFromAscii(kLastVersionSeen)) == version)
-        return;
-    product->replaceByName(OUString::createFromAscii(kLastVersionSeen), version);
-    commit(product);
+    if (replaceIfDifferent(product, kLastVersionSeen, product->getByName(OUString::createFromAscii(kOfficeVersion))))
+        commit(product);
 }
 
 void rememberBridge(const css::uno::Reference<css::uno::XInterface> &bridge, const std::shared_ptr<std::atomic_bool> &lost)

@@ -36,6 +36,9 @@ QStringList officeArguments(const OfficeSettings &settings)
         QStringLiteral("--norestore"),
         QStringLiteral("--nodefault"),
         QStringLiteral("--nolockcheck"),
+        // The office would keep copies of its profile for its safe mode,
+        // written as it quits; ours is private and has no use for them.
+        QStringLiteral("-env:SecureUserConfig=false"),
         QStringLiteral("-env:UserInstallation=") + profileUrl,
         QStringLiteral("--accept=pipe,name=%1;urp;StarOffice.ComponentContext").arg(settings.pipeName),
     };
