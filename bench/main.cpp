@@ -35,8 +35,8 @@ using namespace velloran::bench;
 
 namespace {
 
-constexpr int kDefaultRuns = 5;
-constexpr int kDefaultColdRuns = 3;
+constexpr int kDefaultRuns = 7;
+constexpr int kDefaultColdRuns = 5;
 // Stamps of the sample slide picture per warm run asked for.
 constexpr int kStampsPerRun = 10;
 const QString kDefaultSlideCounts = QStringLiteral("1,5,10,20");

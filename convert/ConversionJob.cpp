@@ -128,7 +128,6 @@ std::pair<int, bool> BuildPictureDeck(const QString &outputName, const SlideShap
 {
     const ScopeExit closeProgress([] { EndProgress(); });
     TmyPowerPoint driver;
-    driver.NewPresentation(shape);
 
     QStringList images;
     FindFilesByExt(WorkFolder(), images, kImageExtension, false);
@@ -136,7 +135,10 @@ std::pair<int, bool> BuildPictureDeck(const QString &outputName, const SlideShap
     QStringList names;
     for (int n = 1; n <= count; ++n)
         names << SlideImageName(n);
+    // Started before the new presentation, so that the first picture is
+    // stamped while the office makes it.
     StampPipeline stamping(names);
+    driver.NewPresentation(shape);
 
     int saved = 0;
     bool stopped = false;
