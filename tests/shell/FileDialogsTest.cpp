@@ -3,9 +3,7 @@
 
 #include "util/FileDialogs.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -15,21 +13,6 @@ namespace velloran {
 namespace {
 
 const QString kFilter = QStringLiteral("*.ppt|*.ppt");
-
-// Chooses name, relative to the dialog's folder or as a full path, and
-// presses the dialog's Open or Save button, as a user typing it would.
-auto choose(const QString &name)
-{
-    return [name](QFileDialog &dialog) {
-        dialog.selectFile(name);
-        auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        ASSERT_NE(buttons, nullptr);
-        QPushButton *confirm = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                                              : QDialogButtonBox::Open);
-        ASSERT_NE(confirm, nullptr);
-        confirm->click();
-    };
-}
 
 void cancel(QFileDialog &dialog)
 {
@@ -60,7 +43,7 @@ TEST_F(FileDialogs, OpenDialogStartsOnTheBoxTextAndPutsTheChosenFullPath)
     test::writeFile(chosen, "new");
     edit_.setText(current);
 
-    test::FileDialogDriver driver(choose(chosen));
+    test::FileDialogDriver driver(test::chooseFile(chosen));
     EXPECT_TRUE(BrowseOpenFile(edit_, kFilter));
     ASSERT_TRUE(driver.opened());
     EXPECT_EQ(edit_.text(), chosen);
@@ -77,7 +60,7 @@ TEST_F(FileDialogs, OpenDialogStartsOnTheBoxTextAndPutsTheChosenFullPath)
 TEST_F(FileDialogs, OpenDialogTakesANameThatNamesNoFile)
 {
     edit_.setText(path(QStringLiteral("not there.ppt")));
-    test::FileDialogDriver driver(choose(QStringLiteral("typed.ppt")));
+    test::FileDialogDriver driver(test::chooseFile(QStringLiteral("typed.ppt")));
     EXPECT_TRUE(BrowseOpenFile(edit_, kFilter));
     EXPECT_EQ(driver.state().selectedFiles, QStringList{path(QStringLiteral("not there.ppt"))});
     EXPECT_EQ(edit_.text(), path(QStringLiteral("typed.ppt")));
@@ -115,7 +98,7 @@ TEST_F(FileDialogs, SaveDialogGivesTheChosenNameTheExtension)
     };
     for (const auto &c : cases) {
         edit_.setText(path(QStringLiteral("start.ppt")));
-        test::FileDialogDriver driver(choose(QString::fromUtf8(c.chosen)));
+        test::FileDialogDriver driver(test::chooseFile(QString::fromUtf8(c.chosen)));
         BrowseSaveFile(edit_, kFilter, QString::fromUtf8(c.ext));
         ASSERT_TRUE(driver.opened());
         EXPECT_EQ(edit_.text(), path(QString::fromUtf8(c.expected))) << c.chosen << " " << c.ext;
@@ -131,7 +114,7 @@ TEST_F(FileDialogs, SaveDialogDoesNotAskBeforeOverwriting)
     const QString existing = path(QStringLiteral("existing.ppt"));
     test::writeFile(existing, "deck");
     test::MessageBoxCatcher boxes(QMessageBox::No);
-    test::FileDialogDriver driver(choose(existing));
+    test::FileDialogDriver driver(test::chooseFile(existing));
     BrowseSaveFile(edit_, kFilter, QStringLiteral(".ppt"));
     EXPECT_FALSE(driver.state().confirmsOverwrite);
     EXPECT_TRUE(boxes.boxes().empty());

@@ -5,11 +5,17 @@
 // shows and answer it.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <QPushButton>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
@@ -111,5 +117,32 @@ private:
     bool opened_ = false;
     DialogState state_;
 };
+
+// Chooses name, relative to the dialog's folder or as a full path, and
+// presses the dialog's Open or Save button, as a user typing it would. The
+// name is typed into the dialog's name box with nothing picked in its file
+// views: selectFile leaves the box alone once it has the focus, and a file
+// the views picked meanwhile (the box's first name, once the folder is read)
+// would count before what was typed unless the box had the focus. When the
+// dialog gets its focus varies from run to run.
+inline auto chooseFile(const QString &name)
+{
+    return [name](QFileDialog &dialog) {
+        for (const char *viewName : {"listView", "treeView"}) {
+            auto *view = dialog.findChild<QAbstractItemView *>(QString::fromLatin1(viewName));
+            ASSERT_NE(view, nullptr);
+            view->clearSelection();
+        }
+        auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->setText(name);
+        auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton *confirm = buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                              : QDialogButtonBox::Open);
+        ASSERT_NE(confirm, nullptr);
+        confirm->click();
+    };
+}
 
 } // namespace velloran::test

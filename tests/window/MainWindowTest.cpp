@@ -235,18 +235,6 @@ class MainWindowBrowse : public MainWindow {
 protected:
     QString path(const QString &name) const { return QDir(dir_.path()).filePath(name); }
 
-    static auto choose(const QString &name)
-    {
-        return [name](QFileDialog &dialog) {
-            dialog.selectFile(name);
-            auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-            ASSERT_NE(buttons, nullptr);
-            buttons->button(dialog.acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                           : QDialogButtonBox::Open)
-                ->click();
-        };
-    }
-
     QTemporaryDir dir_;
 };
 
@@ -256,7 +244,7 @@ TEST_F(MainWindowBrowse, DoubleClickInTheSourceBoxOpensTheOpenDialogOnItsText)
     window.show();
     QLineEdit *source = edit(window, "edtdocFilename");
     source->setText(path(QStringLiteral("typed.ppt")));
-    test::FileDialogDriver driver(choose(QStringLiteral("chosen.ppt")));
+    test::FileDialogDriver driver(test::chooseFile(QStringLiteral("chosen.ppt")));
     QTest::mouseDClick(source, Qt::LeftButton);
     ASSERT_TRUE(driver.opened());
     EXPECT_EQ(driver.state().acceptMode, QFileDialog::AcceptOpen);
@@ -285,7 +273,7 @@ TEST_F(MainWindowBrowse, BrowseButtonsAndDoubleClicksOpenTheirDialogs)
          "edtpdffileName", QFileDialog::AcceptSave, "report", "report.ppt"},
     };
     for (const auto &c : cases) {
-        test::FileDialogDriver driver(choose(path(QString::fromUtf8(c.chosen))));
+        test::FileDialogDriver driver(test::chooseFile(path(QString::fromUtf8(c.chosen))));
         c.trigger(window);
         ASSERT_TRUE(driver.opened()) << c.what;
         EXPECT_EQ(driver.state().acceptMode, c.mode) << c.what;
