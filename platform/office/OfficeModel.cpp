@@ -296,11 +296,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
         // An encrypted package is recognised only once its password is known.
         if (const auto *refusal = std::get_if<detail::LoadRefusal>(&load))
             raiseOpenError(fileName, handler->passwordAsked() ? messages::PasswordProtected : refusalReason(*refusal));
-        const css::uno::Reference<css::lang::XComponent> model = std::get<css::uno::Reference<css::lang::XComponent>>(load);
-        LoadedDocument loaded(model);
-        auto opened = documentRef(*ref_, model, fileName);
-        loaded.handOver();
-        return Presentation(std::move(opened));
+        return Presentation(documentRef(*ref_, std::get<css::uno::Reference<css::lang::XComponent>>(load), fileName));
     });
 }
 
