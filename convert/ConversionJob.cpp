@@ -5,18 +5,21 @@
 #include "convert/Progress.h"
 #include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/ScopeExit.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStringList>
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -28,20 +31,22 @@ const QString kSourceEmpty = QStringLiteral("word文档文件不能为空");
 const QString kSourceMissing = QStringLiteral("%s文档文件不存在");
 const QString kOutputEmpty = QStringLiteral("pdf文档文件不能为空");
 const QString kOutputIsSource = QStringLiteral("%s是源文件,不能作为输出文件");
+const QString kOutputIsFolder = QStringLiteral("%s是一个文件夹，不能作为输出文件");
 const QString kAskDeleteOutput = QStringLiteral("%s文件已存在是否删除");
 const QString kOutputUndeletable = QStringLiteral("%s文档文件已存在,无法删除");
 const QString kWorkFolderBusy = QStringLiteral("另一个转换正在使用工作文件夹%s，请等它结束后再试");
 const QString kWorkBaseUncreatable = QStringLiteral("无法创建文件夹%s，工作文件夹无处可放");
 const QString kWorkBaseNotWritable = QStringLiteral("文件夹%s不能写入，无法在其中锁定工作文件夹");
 const QString kWorkFolderLockFailed = QStringLiteral("无法在文件夹%s中锁定工作文件夹");
+const QString kLockTakenOver = QStringLiteral("锁文件%s不是本程序留下的，已接管工作文件夹");
 
 constexpr int kBuildLimit = 10;
 const QString kImageExtension = QStringLiteral(".jpg");
 constexpr int kProgressStep = 1;
 
 const QString kWorkFolderLockName = QStringLiteral("img.lock");
-// How long one try for a held lock lasts while the front end waits.
-constexpr int kLockWaitStepMs = 250;
+// How often a held lock is tried again while the front end waits.
+constexpr std::chrono::milliseconds kLockWaitStep{100};
 
 bool isExistingFile(const QString &name)
 {
@@ -76,11 +81,16 @@ public:
 };
 
 // Why a lock that no other job holds could not be had.
-QString lockFailure(QLockFile::LockError error, const QString &folder)
+QString lockFailure(int error, const QString &folder)
 {
-    if (error == QLockFile::PermissionError)
+    if (error == EACCES || error == EPERM || error == EROFS)
         return formatMessage(kWorkBaseNotWritable, folder);
     return formatMessage(kWorkFolderLockFailed, folder);
+}
+
+void noteOnStandardError(const QString &note)
+{
+    std::fprintf(stderr, "%s: %s\n", QFileInfo(GetAppPath()).fileName().toUtf8().constData(), note.toUtf8().constData());
 }
 
 } // namespace
@@ -88,19 +98,21 @@ QString lockFailure(QLockFile::LockError error, const QString &folder)
 WorkFolderLock::WorkFolderLock(const WorkFolderWait &wait)
     : lock_(AppFileLocations().workBase + kWorkFolderLockName)
 {
-    // A long job must not look stale; a lock whose process died is.
-    lock_.setStaleLockTime(0);
     const QString folder = AppFileLocations().workBase;
-    if (!QDir().mkpath(folder))
+    if (!MakePrivateFolder(folder))
         throw AppError(formatMessage(kWorkBaseUncreatable, folder));
-    bool first = true;
-    while (!lock_.tryLock(first ? 0 : kLockWaitStepMs)) {
-        if (lock_.error() != QLockFile::LockFailedError)
+    for (bool first = true;; first = false) {
+        const FileLock::Attempt attempt = lock_.tryLock();
+        if (attempt == FileLock::Attempt::Locked)
+            break;
+        if (attempt == FileLock::Attempt::Failed)
             throw AppError(lockFailure(lock_.error(), folder));
         if (!wait || !wait(first))
             throw AppError(formatMessage(kWorkFolderBusy, WorkFolder()));
-        first = false;
+        std::this_thread::sleep_for(kLockWaitStep);
     }
+    if (lock_.tookOver())
+        noteOnStandardError(formatMessage(kLockTakenOver, lock_.path()));
 }
 
 bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QString &outputName,
@@ -112,13 +124,17 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
         throw AppError(formatMessage(kSourceMissing, sourceName));
     if (outputName.isEmpty())
         throw AppError(kOutputEmpty);
+    if (QFileInfo(outputName).isDir())
+        throw AppError(formatMessage(kOutputIsFolder, outputName));
     if (!isExistingFile(outputName))
         return true;
     if (isSameFile(sourceName, outputName))
         throw AppError(formatMessage(kOutputIsSource, outputName));
     if (!askDeleteOutput(formatMessage(kAskDeleteOutput, outputName)))
         return false;
-    if (IsReadOnly(outputName) || !QFile::remove(outputName))
+    // The old deck stays until the new one is whole: the save's rename
+    // replaces it. Here it is only made sure that the rename may.
+    if (IsReadOnly(outputName) || !CanBeReplaced(outputName))
         throw AppError(formatMessage(kOutputUndeletable, outputName));
     return true;
 }

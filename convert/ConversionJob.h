@@ -3,18 +3,19 @@
 // The conversion job: from a source deck and an output name to a picture deck.
 // The main window and the command-line front end both run it through these
 // routines; they only supply the two names, the answer to the question before
-// an existing output file is deleted, and their convert control. A job holds
-// the work folder's lock from before the names are checked, so that a job
-// that cannot run never costs the user an output file it replaced.
+// an existing output file is replaced, and their convert control. An existing
+// output file is replaced only by the finished deck, so that a job that fails
+// or is stopped before its save leaves it as it was.
 
-#include <QLockFile>
+#include "util/FileLock.h"
+
 #include <QString>
 #include <functional>
 
 namespace velloran {
 
-// Asked with the question text before an existing output file is deleted;
-// true lets the deletion go on.
+// Asked with the question text before an existing output file is replaced;
+// true lets the job replace it once the new deck is whole.
 using DeleteOutputQuestion = std::function<bool(const QString &question)>;
 
 // Called while another job holds the work folder, first with true and then
@@ -29,11 +30,9 @@ class WorkFolderLock {
 public:
     // Without wait, a lock held by another job fails at once.
     explicit WorkFolderLock(const WorkFolderWait &wait = {});
-    WorkFolderLock(const WorkFolderLock &) = delete;
-    WorkFolderLock &operator=(const WorkFolderLock &) = delete;
 
 private:
-    QLockFile lock_;
+    FileLock lock_;
 };
 
 // What a job made: the source deck's slide count, the picture slides saved,
@@ -44,9 +43,9 @@ struct ConversionResult {
     bool stopped = false;
 };
 
-// Checks the two names in order and deletes an existing output file once the
-// question is answered yes. False when the answer is no; a failed check raises
-// AppError with the message the user sees.
+// Checks the two names in order and asks before an existing output file is
+// replaced; a yes is refused when the file cannot be replaced. False when the
+// answer is no; a failed check raises AppError with the message the user sees.
 bool CheckFileNames(const WorkFolderLock &lock, const QString &sourceName, const QString &outputName,
                     const DeleteOutputQuestion &askDeleteOutput);
 

@@ -3,10 +3,10 @@
 #include "convert/JobPhases.h"
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
+#include "platform/core/PrivateFiles.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
-#include <QDir>
 
 namespace velloran {
 
@@ -17,12 +17,29 @@ const QString kSlideImagePrefix = QStringLiteral("幻灯片");
 const QString kSlideImageExtension = QStringLiteral(".jpg");
 const QString kExportFilter = QStringLiteral(".jpg");
 const QString kExportCaption = QStringLiteral("正在扫描");
+const QString kPageTooElongated =
+    QStringLiteral("演示文稿 \"%s\" 的幻灯片大小为 %s × %s 厘米，宽高比不在 1:%s 到 %s:1 之间，无法转换成图片");
+// The office's page sizes are in 1/100 mm.
+constexpr double kPageUnitsPerCentimetre = 1000.0;
 
 const QString kPlaceholderTitle = QStringLiteral("Rectangle 2");
 const QString kPlaceholderSubtitle = QStringLiteral("Rectangle 3");
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr float kOpaque = 0.0F;
+
+QString centimetres(int pageUnits)
+{
+    return QString::number(pageUnits / kPageUnitsPerCentimetre, 'g', 4);
+}
+
+void requireConvertiblePage(const QString &fileName, int pageWidth, int pageHeight)
+{
+    if (IsConvertiblePage(pageWidth, pageHeight))
+        return;
+    const QString limit = QString::number(kMostElongatedPage, 'g');
+    throw AppError(formatMessage(kPageTooElongated, {fileName, centimetres(pageWidth), centimetres(pageHeight), limit, limit}));
+}
 
 } // namespace
 
@@ -66,7 +83,7 @@ TmyPowerPoint::~TmyPowerPoint()
 ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
 {
     MarkJobPhase(JobPhase::Open);
-    QDir().mkpath(WorkFolder());
+    MakePrivateFolder(WorkFolder());
 
     const office::Presentation deck = application().get_Presentations().Open(
         fileName, office::msoFalse, office::msoFalse, office::msoFalse);
@@ -75,7 +92,10 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
     MarkJobPhase(JobPhase::Export);
     office::Presentation &source = PresentationConnection.presentation();
     const office::PageSetup page = source.get_PageSetup();
-    const SlideShape shape = SlideShapeOf(page.get_SlideWidth(), page.get_SlideHeight());
+    const int pageWidth = page.get_SlideWidth();
+    const int pageHeight = page.get_SlideHeight();
+    requireConvertiblePage(fileName, pageWidth, pageHeight);
+    const SlideShape shape = SlideShapeOf(pageWidth, pageHeight);
     office::Slides slides = source.get_Slides();
     const int slideCount = slides.get_Count();
     const int count = std::min(slideCount, MaxExportSlides);

@@ -25,6 +25,14 @@ bool isClassicAspect(int pageWidth, int pageHeight)
 
 } // namespace
 
+bool IsConvertiblePage(int pageWidth, int pageHeight)
+{
+    if (pageWidth <= 0 || pageHeight <= 0)
+        return true;
+    const double aspect = static_cast<double>(pageWidth) / pageHeight;
+    return aspect <= kMostElongatedPage && aspect >= 1.0 / kMostElongatedPage;
+}
+
 SlideShape SlideShapeOf(int pageWidth, int pageHeight)
 {
     if (pageWidth <= 0 || pageHeight <= 0 || isClassicAspect(pageWidth, pageHeight))

@@ -18,4 +18,14 @@ struct SlideShape {
 // its proportions, on a page of its own size.
 SlideShape SlideShapeOf(int pageWidth, int pageHeight);
 
+// The most one side of a page may be longer than the other. Beyond 4 : 1 a
+// picture 800 wide is under 200 high and its text unreadable, and at 1 : 4
+// it is already 3200 high; the office fails to export far narrower pages.
+inline constexpr double kMostElongatedPage = 4.0;
+
+// Whether pictures of the page are worth making: its width : height lies
+// within 1 : kMostElongatedPage to kMostElongatedPage : 1. A page of no
+// readable size counts as 4 : 3.
+bool IsConvertiblePage(int pageWidth, int pageHeight);
+
 } // namespace velloran

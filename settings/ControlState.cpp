@@ -1,13 +1,13 @@
 #include "settings/ControlState.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/properties/BitmapButton.h"
 #include "platform/properties/Components.h"
 #include "platform/properties/PublishedProperties.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -109,10 +109,12 @@ std::unique_ptr<QSaveFile> CreateSettingsFile(const QString &fileName)
     // shows in the open. Any other missing folder stays an error.
     const QString folder = WithSeparator(QFileInfo(fileName).absolutePath());
     if (folder == AppFileLocations().settingsBase)
-        QDir().mkpath(folder);
+        MakePrivateFolder(folder);
     auto file = std::make_unique<QSaveFile>(fileName);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw AppError(FileErrorMessage(kCannotCreateFile, fileName, file->errorString()));
+    // The file replaces the old one with the mode of its temporary file.
+    file->setPermissions(kPrivateFilePermissions);
     return file;
 }
 

@@ -8,6 +8,12 @@
 
 #include <exception>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velloran {
 
 namespace {
@@ -47,6 +53,28 @@ bool isRealFolder(const QFileInfo &info)
     return info.isDir() && !info.isSymLink();
 }
 
+// Immutable or append-only, which stops root too. A file whose attributes
+// cannot be read (no right to open it, a file system without them) counts as
+// neither: the rename itself will tell.
+bool hasFixedAttribute(const QByteArray &name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// In a sticky folder only the owner of a file, the folder's owner or root
+// may take the file's name.
+bool stickyFolderForbids(const struct stat &folder, const struct stat &file)
+{
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && user != 0 && user != folder.st_uid && user != file.st_uid;
+}
+
 } // namespace
 
 QString WithSeparator(const QString &folder)
@@ -57,6 +85,18 @@ QString WithSeparator(const QString &folder)
 bool IsReadOnly(const QString &name)
 {
     return !QFileInfo(name).permission(QFileDevice::WriteOwner);
+}
+
+bool CanBeReplaced(const QString &name)
+{
+    const QByteArray file = QFile::encodeName(name);
+    const QByteArray folder = QFile::encodeName(QFileInfo(name).absolutePath());
+    struct stat fileStatus {};
+    struct stat folderStatus {};
+    if (::lstat(file.constData(), &fileStatus) != 0 || ::stat(folder.constData(), &folderStatus) != 0)
+        return false;
+    return ::access(folder.constData(), W_OK | X_OK) == 0 && !stickyFolderForbids(folderStatus, fileStatus)
+        && !hasFixedAttribute(file);
 }
 
 QString GetAppPath()

@@ -12,6 +12,11 @@ QString WithSeparator(const QString &folder);
 // counts whoever runs the program, root too.
 bool IsReadOnly(const QString &name);
 
+// Whether a new file may take this one's place by a rename: its folder can
+// be written and searched, the file is neither immutable nor append-only, and
+// a folder with the sticky bit lets this user remove it.
+bool CanBeReplaced(const QString &name);
+
 // The full path of the running executable.
 QString GetAppPath();
 

@@ -1,6 +1,7 @@
 #include "platform/office/OfficeConnection.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeProcess.h"
 #include "platform/office/OfficeUno.h"
@@ -325,7 +326,7 @@ void prepareOfficeStart(const OfficeSettings &settings)
     const QFileInfo program(settings.officeProgram);
     if (!program.isFile() || !program.isExecutable())
         throw AppError(formatMessage(messages::OfficeMissing, {settings.officeProgram}));
-    if (!QDir().mkpath(settings.profileDir))
+    if (!MakePrivateFolder(settings.profileDir))
         throw AppError(formatMessage(messages::ProfileFailed, {settings.profileDir}));
 }
 

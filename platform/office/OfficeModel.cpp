@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeDocuments.h"
+#include "platform/office/OfficeFileNames.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
@@ -23,12 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <unistd.h>
 #include <variant>
 
 namespace velloran::office {
@@ -40,6 +41,8 @@ using detail::LoadedDocument;
 using detail::officeCall;
 using detail::properties;
 using detail::property;
+using detail::ReadName;
+using detail::StagingFolder;
 
 namespace {
 
@@ -115,6 +118,13 @@ void requireDeckFile(const QString &fileName)
         raiseOpenError(fileName, messages::IsFolder);
     if (file.size() == 0)
         raiseOpenError(fileName, messages::FileEmpty);
+}
+
+// Asked to open a file for writing that cannot be written, PowerPoint opens
+// it read-only; the office would refuse it.
+bool canWrite(const QString &fileName)
+{
+    return ::access(QFile::encodeName(fileName).constData(), W_OK) == 0;
 }
 
 const QString &refusalReason(detail::LoadRefusal refusal)
@@ -231,38 +241,6 @@ void requireFolderOf(const QString &fileName, const QString &messageTemplate)
         throw AppError(formatMessage(messageTemplate, {fileName, formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)})}));
 }
 
-// A hidden folder beside a file being saved, that the office writes into.
-// The office leaves a half-written file under the name it was given when the
-// disk fills up, and its own temporary files when it dies while writing; in
-// here they go with the folder, and the file takes its real name only once
-// the office reported success.
-class StagingFolder {
-public:
-    explicit StagingFolder(const QString &fileName)
-        : fileName_(fileName), folder_(QFileInfo(fileName).absolutePath() + kStagingFolderTemplate)
-    {
-        if (!folder_.isValid())
-            throw AppError(formatMessage(messages::SaveFailed, {fileName_, folder_.errorString()}));
-    }
-
-    // Short, so that a file name near the system's limits still fits.
-    QString stagedFile() const { return folder_.filePath(kStagedFileName); }
-
-    // Replaces whatever the file name names, in one step.
-    void publish() const
-    {
-        if (::rename(QFile::encodeName(stagedFile()).constData(), QFile::encodeName(fileName_).constData()) != 0)
-            throw AppError(formatMessage(messages::SaveFailed, {fileName_, qt_error_string(errno)}));
-    }
-
-private:
-    static inline const QString kStagingFolderTemplate = QStringLiteral("/.velloran-XXXXXX");
-    static inline const QString kStagedFileName = QStringLiteral("deck");
-
-    QString fileName_;
-    QTemporaryDir folder_;
-};
-
 } // namespace
 
 Application::Application(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
@@ -278,16 +256,17 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 {
     // The office runs headless: no presentation ever gets a window.
     requireDeckFile(fileName);
+    auto readName = std::make_shared<const ReadName>(fileName, messages::OpenFailed);
     return officeCall<CallLength::Long>("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
         const rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
         const css::uno::Sequence<css::beans::PropertyValue> arguments = properties({
-            property("ReadOnly", css::uno::Any(isTrue(readOnly))),
+            property("ReadOnly", css::uno::Any(isTrue(readOnly) || !canWrite(fileName))),
             property("AsTemplate", css::uno::Any(isTrue(untitled))),
             property("InteractionHandler", css::uno::Any(css::uno::Reference<css::task::XInteractionHandler>(handler.get()))),
         });
         std::variant<css::uno::Reference<css::lang::XComponent>, detail::LoadRefusal> load;
         try {
-            load = detail::loadPresentation(ref_->context, detail::fileUrl(fileName), arguments);
+            load = detail::loadPresentation(ref_->context, detail::fileUrl(readName->name()), arguments);
         } catch (const css::uno::Exception &) {
             if (handler->passwordAsked())
                 raiseOpenError(fileName, messages::PasswordProtected);
@@ -296,7 +275,9 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
         // An encrypted package is recognised only once its password is known.
         if (const auto *refusal = std::get_if<detail::LoadRefusal>(&load))
             raiseOpenError(fileName, handler->passwordAsked() ? messages::PasswordProtected : refusalReason(*refusal));
-        return Presentation(documentRef(*ref_, std::get<css::uno::Reference<css::lang::XComponent>>(load), fileName));
+        auto ref = documentRef(*ref_, std::get<css::uno::Reference<css::lang::XComponent>>(load), fileName);
+        ref->document->readName = std::move(readName);
+        return Presentation(std::move(ref));
     });
 }
 
@@ -331,14 +312,18 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
     if (fileFormat != ppSaveAsDefault)
         throw AppError(formatMessage(messages::SaveFailed, {fileName, formatMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
     requireFolderOf(fileName, messages::SaveFailed);
-    const StagingFolder staging(fileName);
-    officeCall<CallLength::Long>("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
-        const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
-        storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
-            property("FilterName", css::uno::Any(OUString::createFromAscii(saveFilterFor(fileName)))),
-            property("Overwrite", css::uno::Any(true)),
-        }));
-    });
+    const StagingFolder staging(fileName, messages::SaveFailed);
+    try {
+        officeCall<CallLength::Long>("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
+            const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
+            storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
+                property("FilterName", css::uno::Any(OUString::createFromAscii(saveFilterFor(fileName)))),
+                property("Overwrite", css::uno::Any(true)),
+            }));
+        });
+    } catch (const AppError &error) {
+        staging.raiseSaveFailure(error.message());
+    }
     staging.publish();
     ref_->document->fileName = fileName;
 }
@@ -350,6 +335,7 @@ void Presentation::Close()
         dropCachedObjects(document);
         closeDocument(document.model);
     });
+    document.readName.reset();
 }
 
 PageSetup::PageSetup(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velloran::office::detail {
@@ -23,6 +24,7 @@ constexpr auto kKillWait = 10s;
 constexpr int kRestartExitCode = 81;
 // A child whose parent died before it could ask to die with it.
 constexpr int kOrphanExitCode = 1;
+constexpr mode_t kOfficeUmask = 077;
 
 } // namespace
 
@@ -60,6 +62,9 @@ OfficeProcess::OfficeProcess(const OfficeSettings &settings)
         // Its own process group, so that a Ctrl+C meant for the program does
         // not end the office under a running conversion.
         ::setpgid(0, 0);
+        // What the office makes (its pipe's socket, its temporary folder,
+        // the slide pictures) is this user's alone, whatever the umask.
+        ::umask(kOfficeUmask);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(kOrphanExitCode);

@@ -1,6 +1,7 @@
 #include "platform/office/OfficeModel.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/office/OfficeBackground.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
@@ -78,6 +79,14 @@ void prepareExportTarget(const QString &fileName)
             {fileName, formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(target.absolutePath())})}));
     if (target.exists() && !QFile::remove(fileName))
         throw AppError(formatMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+}
+
+// The office says only that it wrote nothing; a disk without room is the
+// likely reason, and one the user can act on.
+QString notWrittenReason(const QString &fileName)
+{
+    const std::optional<int> shortage = SpaceShortage(QFileInfo(fileName).absolutePath());
+    return shortage ? SystemErrorText(*shortage) : messages::NotWritten;
 }
 
 // One filter exports every slide of a presentation: it takes its source anew
@@ -198,7 +207,7 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
             property("FilterData", css::uno::Any(filterData)),
         }));
         if (!written || !QFileInfo(fileName).isFile())
-            throw AppError(formatMessage(messages::ExportFailed, {fileName, messages::NotWritten}));
+            throw AppError(formatMessage(messages::ExportFailed, {fileName, notWrittenReason(fileName)}));
     });
 }
 

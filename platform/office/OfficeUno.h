@@ -45,6 +45,8 @@ inline constexpr char kJpegMediaType[] = "image/jpeg";
 // The quality of the slide pictures the office exports, before stamping.
 inline constexpr sal_Int32 kExportQuality = 95;
 
+class ReadName;
+
 // A presentation as every handle on it sees it.
 struct Document {
     css::uno::Reference<css::lang::XComponent> model;
@@ -72,6 +74,9 @@ struct Document {
     std::vector<NamedShape> namedShapes;
 
     BackgroundCopy backgroundCopy;
+    // The short name the office reads a deck of a long path under, kept
+    // while the office may read it.
+    std::shared_ptr<const ReadName> readName;
 };
 
 enum class ColorRole { Fore, Back };

@@ -6,11 +6,11 @@
 #include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
+#include "util/FileLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -226,13 +226,13 @@ protected:
     {
         output_ = out("existing.ppt");
         writeFile(output_, kKept);
-        other_ = std::make_unique<QLockFile>(workFolderLock());
-        ASSERT_TRUE(other_->tryLock());
+        other_ = std::make_unique<FileLock>(workFolderLock());
+        ASSERT_EQ(other_->tryLock(), FileLock::Attempt::Locked);
     }
 
     static inline const QByteArray kKept = "keep me";
     QString output_;
-    std::unique_ptr<QLockFile> other_;
+    std::unique_ptr<FileLock> other_;
 };
 
 TEST_F(HeldWorkFolderTest, NoWaitFailsAtOnceAndKeepsTheOutput)

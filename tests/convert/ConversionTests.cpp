@@ -11,13 +11,13 @@
 #include "platform/office/OfficeConnection.h"
 #include "tests/support/TestDecks.h"
 #include "util/FileLocations.h"
+#include "util/FileLock.h"
 #include "util/Files.h"
 
 #include <QDir>
 #include <QImage>
 #include <QtMath>
 #include <QFile>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -170,6 +170,36 @@ TEST_F(ConversionTest, BadDecksFailNamingTheFileAndLeaveNothing)
     EXPECT_EQ(test::slideCountOf(output_), 5);
 }
 
+TEST_F(ConversionTest, PagesTooElongatedAreRefusedBeforeAnyPicture)
+{
+    const struct {
+        const char *name;
+        int pageWidth; // 1/100 mm
+        int pageHeight;
+        const char *size; // as the message gives it, in cm
+    } cases[] = {
+        {"tall.odp", 1000, 500000, "1 × 500"},
+        {"flat.odp", 500000, 1000, "500 × 1"},
+        {"strip.odp", 2000, 60000, "2 × 60"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        buttonStates_.clear();
+        log_ = {};
+        const QString deck = test::makeNumberedDeck(out_.path(), QString::fromUtf8(c.name), 2, c.pageWidth, c.pageHeight);
+        try {
+            convert(deck);
+            ADD_FAILURE() << "no error";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("\"%1\" 的幻灯片大小为 %2 厘米").arg(deck, QString::fromUtf8(c.size))))
+                << error.message().toStdString();
+        }
+        EXPECT_TRUE(log_.percents.empty());
+        EXPECT_FALSE(QFileInfo::exists(output_));
+        expectNothingLeftBehind();
+    }
+}
+
 TEST_F(ConversionTest, ImagesOfAnEarlierJobNeverReachTheNextDeck)
 {
     QDir().mkpath(WorkFolder());
@@ -185,8 +215,8 @@ TEST_F(ConversionTest, ImagesOfAnEarlierJobNeverReachTheNextDeck)
 
 TEST_F(ConversionTest, SecondJobOnTheWorkFolderIsRefused)
 {
-    QLockFile held(AppFileLocations().workBase + QStringLiteral("img.lock"));
-    ASSERT_TRUE(held.tryLock());
+    FileLock held(AppFileLocations().workBase + QStringLiteral("img.lock"));
+    ASSERT_EQ(held.tryLock(), FileLock::Attempt::Locked);
     try {
         convert(five_);
         ADD_FAILURE() << "no error";

@@ -3,9 +3,11 @@
 
 #include "convert/ConversionJob.h"
 #include "platform/core/AppError.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,7 @@ TEST_F(NameCheckTest, ChecksRunInOrderWithTheirMessages)
         {source_, QString(), QStringLiteral("pdf文档文件不能为空")},
         {source_, output_, std::nullopt},
         {source_, source_, source_ + QStringLiteral("是源文件,不能作为输出文件")},
+        {source_, path("folder.ppt"), path("folder.ppt") + QStringLiteral("是一个文件夹，不能作为输出文件")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source.toStdString() + " -> " + c.output.toStdString());
@@ -102,25 +105,45 @@ TEST_F(NameCheckTest, SourceReachedAnotherWayIsNotDeleted)
     EXPECT_TRUE(QFile::exists(source_));
 }
 
-TEST_F(NameCheckTest, ExistingOutputIsDeletedOnlyAfterYes)
+// The answer lets the job go on; the file itself stays until the new deck
+// takes its place.
+TEST_F(NameCheckTest, ExistingOutputIsAskedAboutAndKept)
 {
     touch(output_);
-    EXPECT_EQ(failure(source_, output_, false), std::nullopt);
-    EXPECT_FALSE(result_);
-    EXPECT_EQ(questions_, QStringList{output_ + QStringLiteral("文件已存在是否删除")});
-    EXPECT_TRUE(QFile::exists(output_));
-
-    EXPECT_EQ(failure(source_, output_, true), std::nullopt);
-    EXPECT_TRUE(result_);
-    EXPECT_FALSE(QFile::exists(output_));
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        EXPECT_EQ(failure(source_, output_, answer), std::nullopt);
+        EXPECT_EQ(result_, answer);
+        EXPECT_EQ(questions_, QStringList{output_ + QStringLiteral("文件已存在是否删除")});
+        EXPECT_TRUE(QFile::exists(output_));
+    }
 }
 
-TEST_F(NameCheckTest, ReadOnlyOutputIsKept)
+// Files that a rename could not replace are refused after the question, as
+// a file that cannot be deleted is.
+TEST_F(NameCheckTest, OutputThatCannotBeReplacedIsKept)
 {
-    touch(output_);
-    ASSERT_TRUE(QFile::setPermissions(output_, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    EXPECT_EQ(failure(source_, output_, true), output_ + QStringLiteral("文档文件已存在,无法删除"));
-    EXPECT_TRUE(QFile::exists(output_));
+    const struct {
+        const char *label;
+        const char *attribute; // for chattr; none for a read-only file
+    } cases[] = {{"read-only", nullptr}, {"immutable", "i"}, {"append-only", "a"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        touch(output_);
+        if (c.attribute) {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+") + QLatin1String(c.attribute), output_}) != 0) {
+                VELLORAN_SKIP_OR_FAIL("chattr cannot set attributes in " << dir_.path().toStdString());
+            }
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(output_, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        }
+        EXPECT_EQ(failure(source_, output_, true), output_ + QStringLiteral("文档文件已存在,无法删除"));
+        if (c.attribute)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-") + QLatin1String(c.attribute), output_});
+        EXPECT_TRUE(QFile::exists(output_));
+        QFile::setPermissions(output_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(output_);
+    }
 }
 
 } // namespace

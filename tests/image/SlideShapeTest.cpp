@@ -54,5 +54,22 @@ TEST_P(SlideShapeTest, FollowsTheSourcePageUnlessItIsFourThirds)
 INSTANTIATE_TEST_SUITE_P(Pages, SlideShapeTest, ::testing::ValuesIn(kShapeCases),
     [](const ::testing::TestParamInfo<ShapeCase> &info) { return std::string(info.param.label); });
 
+TEST(ConvertiblePageTest, WidthToHeightFromOneToFourToFourToOne)
+{
+    const struct {
+        int pageWidth; // 1/100 mm
+        int pageHeight;
+        bool convertible;
+    } cases[] = {
+        {40000, 10000, true},  {40001, 10000, false}, {10000, 40000, true}, {10000, 40001, false},
+        {33867, 19050, true},  {500000, 1000, false}, {1000, 500000, false}, {2000, 60000, false},
+        {0, 0, true},          {0, 19050, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.pageWidth) + " x " + std::to_string(c.pageHeight));
+        EXPECT_EQ(IsConvertiblePage(c.pageWidth, c.pageHeight), c.convertible);
+    }
+}
+
 } // namespace
 } // namespace velloran

@@ -5,6 +5,7 @@
 #include "tests/robustness/RobustnessSupport.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "tests/support/SkipOrFail.h"
@@ -44,7 +45,7 @@ void PrintTo(const DiskCase &disk, std::ostream *out)
     *out << disk.label;
 }
 
-const QString kReadOnly = qt_error_string(EROFS);
+const QString kReadOnly = SystemErrorText(EROFS);
 
 const DiskCase kDiskCases[] = {
     {"ReadOnly", [](TmpfsMount &disk, qint64) { return disk.makeReadOnly(); }, {}, &kReadOnly},
@@ -52,7 +53,7 @@ const DiskCase kDiskCases[] = {
         &office::messages::DiskFull},
     {"RoomForHalfTheWork",
         [](TmpfsMount &disk, qint64 fileSize) { return disk.fillLeaving(static_cast<qint64>(fileSize * kRoomForOneAndAHalf)); },
-        {kFiller}, nullptr},
+        {kFiller}, &office::messages::DiskFull},
 };
 
 office::Presentation openDeck(office::OfficeApplicationServer &server)
