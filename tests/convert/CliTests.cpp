@@ -275,6 +275,42 @@ TEST_F(HeldWorkFolderTest, InterruptWhileWaitingStopsWithoutTouchingAnything)
     EXPECT_FALSE(QFileInfo::exists(workFolder()));
 }
 
+// A lock file that no live process holds and that is not one a holder
+// wrote is taken over, once, with a note; what a link points to is never
+// touched.
+TEST_F(CliTest, LockFilesLeftByOthersAreTakenOver)
+{
+    const QString target = out("elsewhere");
+    const struct {
+        const char *label;
+        std::function<void()> make;
+    } cases[] = {
+        {"garbage", [] { writeFile(workFolderLock(), QByteArray("\x01\xfe garbage", 10)); }},
+        {"empty", [] { writeFile(workFolderLock(), {}); }},
+        {"another format", [] { writeFile(workFolderLock(), "4242\nvelloran-convert\nsomehost\n"); }},
+        {"link", [&] {
+             writeFile(target, "keep me");
+             QFile::link(target, workFolderLock());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        c.make();
+        const CliRun result = run({QStringLiteral("--no-wait"), QStringLiteral("--overwrite"), QStringLiteral("--"), deck_, out("taken.ppt")});
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.errors.count(QStringLiteral("锁文件") + workFolderLock() + QStringLiteral("不是本程序留下的，已接管工作文件夹")), 1)
+            << result.errors.toStdString();
+        EXPECT_EQ(test::slideCountOf(out("taken.ppt")), 3);
+        EXPECT_FALSE(QFileInfo::exists(workFolderLock()));
+    }
+    EXPECT_EQ(contentsOf(target), QByteArray("keep me"));
+
+    // A lock its holder let go of says nothing to the next job.
+    const CliRun next = run({QStringLiteral("--no-wait"), QStringLiteral("--overwrite"), QStringLiteral("--"), deck_, out("taken.ppt")});
+    EXPECT_EQ(next.status, 0) << next.errors.toStdString();
+    EXPECT_FALSE(next.errors.contains(QStringLiteral("已接管"))) << next.errors.toStdString();
+}
+
 
 // Ctrl-C during the job, delivered at an exact point of it: the office is
 // held at its open of the second slide's picture, written while exporting or

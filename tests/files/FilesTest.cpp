@@ -1,5 +1,7 @@
 #include "util/Files.h"
 
+#include "platform/core/PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace velloran {
 namespace {
@@ -223,6 +227,39 @@ TEST_F(DeleteFolderTreeTest, NoLinkIsFollowedHoweverTheFolderIsNamed)
         EXPECT_TRUE(exists(base + QStringLiteral("outside/sub/keep2.jpg")));
         EXPECT_TRUE(exists(base + QStringLiteral("other")));
     }
+}
+
+} // namespace
+} // namespace velloran
+
+namespace velloran {
+namespace {
+
+TEST(MakePrivateFolderTest, EachFolderItMakesIsItsUsersAloneWhateverTheUmask)
+{
+    const QTemporaryDir root;
+    const QString existing = root.filePath(QStringLiteral("existing"));
+    ASSERT_TRUE(QDir().mkdir(existing));
+    ASSERT_TRUE(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QFile::Permissions before = QFile::permissions(existing);
+
+    const mode_t saved = ::umask(0);
+    const bool made = MakePrivateFolder(existing + QStringLiteral("/cache/velloran/img"));
+    ::umask(saved);
+
+    ASSERT_TRUE(made);
+    EXPECT_EQ(QFile::permissions(existing), before);
+    for (const char *folder : {"/cache", "/cache/velloran", "/cache/velloran/img"}) {
+        SCOPED_TRACE(folder);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(existing + QLatin1String(folder)).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+    }
+    EXPECT_TRUE(MakePrivateFolder(existing));
+
+    QFile file(root.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(MakePrivateFolder(file.fileName() + QStringLiteral("/sub")));
 }
 
 } // namespace

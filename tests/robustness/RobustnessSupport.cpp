@@ -107,12 +107,14 @@ bool TmpfsMount::fillLeaving(qint64 freeBytes)
     return filler.resize(std::max<qint64>(0, filler.size() - freeBytes));
 }
 
-JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName)
+JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName, ExistingOutput existing)
 {
     JobOutcome outcome;
     try {
         const WorkFolderLock lock;
-        const bool go = CheckFileNames(lock, sourceName, outputName, [](const QString &question) {
+        const bool go = CheckFileNames(lock, sourceName, outputName, [existing](const QString &question) {
+            if (existing == ExistingOutput::Replace)
+                return true;
             ADD_FAILURE() << "asked: " << question.toStdString();
             return false;
         });

@@ -47,9 +47,16 @@ struct JobOutcome {
     std::vector<bool> convertStates; // each switch of the convert control
 };
 
-// The convert command as the main window runs it: the name checks (an
-// existing output counts as a test failure), then both phases.
-JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName);
+// What the user answers when asked about an existing output.
+enum class ExistingOutput {
+    Unexpected, // being asked counts as a test failure
+    Replace,    // yes
+};
+
+// The convert command as the main window runs it: the name checks, then
+// both phases.
+JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName,
+                                ExistingOutput existing = ExistingOutput::Unexpected);
 
 // No output file, no work folder and no progress window.
 void expectNoFilesLeftBehind(const QString &outputName);

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace velloran {
 namespace {
 
@@ -113,6 +115,21 @@ TEST_F(ControlState, WithoutAFileRestoreChangesNothingAndStoreCreatesIt)
     main_.edtdocFilename->clear();
     StoreAppSettings(settingsPath());
     EXPECT_EQ(test::StringRecords(test::ReadWholeFile(settingsPath())).at(2), QStringLiteral("edtdocFilename,Text,"));
+}
+
+// The names in it are the user's business: no other user may read them,
+// whatever the umask, also where an earlier file could be read by all.
+TEST_F(ControlState, TheStoredFileIsItsUsersAloneWhateverTheUmask)
+{
+    const mode_t saved = ::umask(0);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        if (existing)
+            QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        StoreAppSettings(settingsPath());
+        EXPECT_EQ(QFile::permissions(settingsPath()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+    ::umask(saved);
 }
 
 struct RestoreCase {

@@ -109,12 +109,19 @@ std::vector<qint64> officesOnPipe(const QString &pipeName)
     return pids;
 }
 
-void removeStalePipeFiles()
+QStringList pipeSocketsOf(uint user)
 {
     const QDir pipes(QString::fromLatin1(kPipeFolder));
-    const QString pattern = QStringLiteral("OSL_PIPE_%1_*").arg(::getuid());
-    for (const QString &pipe : pipes.entryList({pattern}, QDir::System)) {
-        const QByteArray path = QFile::encodeName(pipes.filePath(pipe));
+    QStringList sockets;
+    for (const QString &pipe : pipes.entryList({QStringLiteral("OSL_PIPE_%1_*").arg(user)}, QDir::System))
+        sockets << pipes.filePath(pipe);
+    return sockets;
+}
+
+void removeStalePipeFiles()
+{
+    for (const QString &pipe : pipeSocketsOf(::getuid())) {
+        const QByteArray path = QFile::encodeName(pipe);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
@@ -125,7 +132,7 @@ void removeStalePipeFiles()
             return;
         // Refused: nobody listens there any more.
         if (::connect(probe, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == ECONNREFUSED)
-            QFile::remove(pipes.filePath(pipe));
+            QFile::remove(pipe);
         ::close(probe);
     }
 }

@@ -5,6 +5,7 @@
 // the pipe files killed offices leave behind.
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -21,6 +22,8 @@ bool waitUntilSignalTaken(qint64 pid, int signalNumber);
 
 // The processes serving an office on the pipe.
 std::vector<qint64> officesOnPipe(const QString &pipeName);
+// The socket files of the user's office pipes.
+QStringList pipeSocketsOf(uint user);
 // The socket files of this user's office pipes that nobody listens on any
 // more: those that offices killed by a test could not remove.
 void removeStalePipeFiles();

@@ -1,6 +1,9 @@
 #include "tests/support/ProgramHome.h"
 
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestHome.h"
+
+#include <QFileInfo>
 
 #include <QDir>
 
@@ -9,6 +12,12 @@ namespace velloran::test {
 ProgramHome::ProgramHome()
 {
     makeHomeFolders(root_.path());
+}
+
+ProgramHome::ProgramHome(const UserAccount &owner) : ProgramHome()
+{
+    giveTo(root_.path(), owner);
+    openTheWayTo(QFileInfo(root_.path()).path());
 }
 
 QProcessEnvironment ProgramHome::environment() const

@@ -11,15 +11,20 @@
 
 namespace velloran::test {
 
+struct UserAccount;
+
 class ProgramHome {
 public:
     ProgramHome();
+    // A home that belongs to the account, in a place it can reach.
+    explicit ProgramHome(const UserAccount &owner);
 
     // This process's environment with the home's folders in place.
     QProcessEnvironment environment() const;
+    // One of its folders by its name ("home", "cache", "tmp", ...).
+    QString folder(const char *name) const;
 
 private:
-    QString folder(const char *name) const;
 
     QTemporaryDir root_;
 };
