@@ -1,6 +1,7 @@
 #include "platform/jpeg/Jpeg.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/SystemErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,7 @@ const QString kTemporarySuffix = QStringLiteral(".XXXXXX");
 
 QString systemError()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemErrorText(errno);
 }
 
 // libjpeg reports through this; error_exit jumps back to the setjmp of the
