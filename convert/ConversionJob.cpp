@@ -6,6 +6,7 @@
 #include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/office/OfficeModel.h"
 #include "platform/core/ScopeExit.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
@@ -126,6 +127,8 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
         throw AppError(kOutputEmpty);
     if (QFileInfo(outputName).isDir())
         throw AppError(formatMessage(kOutputIsFolder, outputName));
+    // What the save would meet at the end, before any work.
+    office::RequireSavableFolder(outputName);
     if (!isExistingFile(outputName))
         return true;
     if (isSameFile(sourceName, outputName))

@@ -1,6 +1,7 @@
 #include "platform/office/OfficeModel.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/office/OfficeDocuments.h"
 #include "platform/office/OfficeFileNames.h"
 #include "platform/office/OfficeMessages.h"
@@ -233,15 +234,19 @@ const char *saveFilterFor(const QString &fileName)
     return kDefaultSaveFilter;
 }
 
-// The office would create a missing folder; PowerPoint fails, and so do we.
-void requireFolderOf(const QString &fileName, const QString &messageTemplate)
-{
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        throw AppError(formatMessage(messageTemplate, {fileName, formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)})}));
-}
 
 } // namespace
+
+void RequireSavableFolder(const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    const auto raise = [&](const QString &reason) { throw AppError(formatMessage(messages::SaveFailed, {fileName, reason})); };
+    // The office would create a missing folder; PowerPoint fails, and so do we.
+    if (!QFileInfo(folder).isDir())
+        raise(formatMessage(messages::FolderMissing, {QDir::toNativeSeparators(folder)}));
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        raise(SystemErrorText(errno));
+}
 
 Application::Application(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 
@@ -311,7 +316,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
     // Fonts are the office's business: it embeds none in these formats.
     if (fileFormat != ppSaveAsDefault)
         throw AppError(formatMessage(messages::SaveFailed, {fileName, formatMessage(messages::FormatUnsupported, {QString::number(fileFormat)})}));
-    requireFolderOf(fileName, messages::SaveFailed);
+    RequireSavableFolder(fileName);
     const StagingFolder staging(fileName, messages::SaveFailed);
     try {
         officeCall<CallLength::Long>("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {

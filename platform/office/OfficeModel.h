@@ -168,6 +168,11 @@ private:
     std::shared_ptr<ObjectRef> ref_;
 };
 
+// Raises the error that Presentation.SaveAs under this name would meet for
+// its folder (missing, not a folder, not writable), so that a front end can
+// report it before any work.
+void RequireSavableFolder(const QString &fileName);
+
 class Application {
 public:
     explicit Application(std::shared_ptr<ObjectRef> ref);

@@ -80,6 +80,10 @@ TEST_F(NameCheckTest, ChecksRunInOrderWithTheirMessages)
         {source_, output_, std::nullopt},
         {source_, source_, source_ + QStringLiteral("是源文件,不能作为输出文件")},
         {source_, path("folder.ppt"), path("folder.ppt") + QStringLiteral("是一个文件夹，不能作为输出文件")},
+        {source_, path("missing/out.ppt"),
+         QStringLiteral("无法保存演示文稿 \"%1\"：文件夹 \"%2\" 不存在").arg(path("missing/out.ppt"), path("missing"))},
+        {source_, source_ + QStringLiteral("/out.ppt"),
+         QStringLiteral("无法保存演示文稿 \"%1\"：文件夹 \"%2\" 不存在").arg(source_ + QStringLiteral("/out.ppt"), source_)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source.toStdString() + " -> " + c.output.toStdString());
