@@ -54,12 +54,8 @@ public:
     BatchConverter(QString program, const cli::ConvertRequest &request, const cli::InterruptStop &interrupt)
         : program_(std::move(program)), request_(request), interrupt_(interrupt)
     {
-        SetProgressDisplayFactory([this](bool) -> std::unique_ptr<ProgressDisplay> {
-            // A Ctrl-C that came before the job opened its progress still counts.
-            if (interrupt_.interrupted())
-                RequestStop();
-            return std::make_unique<cli::TerminalProgress>(deckName_);
-        });
+        SetProgressDisplayFactory(
+            [this](bool) -> std::unique_ptr<ProgressDisplay> { return std::make_unique<cli::TerminalProgress>(deckName_); });
     }
     ~BatchConverter() { SetProgressDisplayFactory({}); }
     BatchConverter(const BatchConverter &) = delete;
