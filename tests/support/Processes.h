@@ -5,6 +5,7 @@
 // the pipe files killed offices leave behind.
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -21,6 +22,10 @@ bool waitUntilSignalTaken(qint64 pid, int signalNumber);
 
 // The processes serving an office on the pipe.
 std::vector<qint64> officesOnPipe(const QString &pipeName);
+// Where the office keeps the socket file of the pipe while it listens.
+QString pipeFileOf(const QString &pipeName);
+// The socket files the process has bound, such as an office's pipe files.
+QStringList socketFilesOf(qint64 pid);
 // The socket files of this user's office pipes that nobody listens on any
 // more: those that offices killed by a test could not remove.
 void removeStalePipeFiles();
