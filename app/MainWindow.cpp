@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Skin.h"
 #include "convert/ConversionJob.h"
+#include "convert/Progress.h"
 #include "platform/properties/Components.h"
 #include "settings/ControlState.h"
 #include "util/FileDialogs.h"
@@ -12,6 +13,7 @@
 #include "util/Shell.h"
 #include "util/Version.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGroupBox>
@@ -150,7 +152,17 @@ void TFrmwordtopdf::btnexpClick()
     const WorkFolderLock lock;
     if (!CheckFileNames(lock, sourceName, outputName))
         return;
-    RunConversion(lock, sourceName, outputName, [this](bool enabled) { btnexp->setEnabled(enabled); });
+    RunConversion(lock, sourceName, outputName, [this](bool enabled) { setConvertEnabled(enabled); });
+}
+
+// The convert button is off exactly while a job runs. A program asked to end
+// meanwhile closes its windows once the job has returned; queued, so that an
+// error box the job leaves is closed too.
+void TFrmwordtopdf::setConvertEnabled(bool enabled)
+{
+    btnexp->setEnabled(enabled);
+    if (enabled && closingForExit_)
+        QMetaObject::invokeMethod(this, &QApplication::closeAllWindows, Qt::QueuedConnection);
 }
 
 bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceName, QString &outputName)
@@ -159,6 +171,18 @@ bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceNa
     outputName = edtpdffileName->text();
     return velloran::CheckFileNames(lock, sourceName, outputName,
                                     [](const QString &question) { return AskYesNo(question, question); });
+}
+
+// Open boxes and dialogs close too, so that none holds the program; during a
+// job that is the question before a stop, which the stop makes moot.
+void TFrmwordtopdf::closeForExit()
+{
+    closingForExit_ = true;
+    RequestStopForExit();
+    if (btnexp->isEnabled())
+        QApplication::closeAllWindows();
+    else if (QWidget *question = QApplication::activeModalWidget())
+        question->close();
 }
 
 void TFrmwordtopdf::btnselwordClick()

@@ -33,6 +33,11 @@ public:
     void btnexitClick();
     void Button1Click();
 
+    // Closes every window as the user would, for a program asked to end: a
+    // running conversion is stopped without a question, and the windows
+    // close once it has returned.
+    void closeForExit();
+
     // Reads the two names and checks them; true when the conversion may go on.
     bool CheckFileNames(const WorkFolderLock &lock, QString &sourceName, QString &outputName);
 
@@ -49,6 +54,7 @@ private:
     void setKeyboardOrder();
     bool fitOuterSize();
     void centreOnScreen();
+    void setConvertEnabled(bool enabled);
 
     QGroupBox *GroupBox1;
     QLineEdit *edtdocFilename;
@@ -62,6 +68,7 @@ private:
     SkinData *SkinData1;
 
     bool shown_ = false;
+    bool closingForExit_ = false;
     QMargins frame_;
 };
 

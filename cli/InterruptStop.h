@@ -1,29 +1,21 @@
 #pragma once
 
-#include <QObject>
-#include <QSocketNotifier>
-#include <memory>
+#include "platform/core/EndSignals.h"
 
 namespace velloran::cli {
 
-// Turns Ctrl-C (SIGINT) and SIGTERM into a confirmed stop of the running
-// job. The signal handler only writes to a pipe; the stop is requested from
-// the event loop, which the job runs after every slide.
-class InterruptStop : public QObject {
-    Q_OBJECT
+// Turns Ctrl-C (SIGINT) and SIGTERM into a stop of the running job and of
+// every job after it, confirmed without asking. The stop is requested from
+// the event loop, which the job runs after every slide and during its long
+// office calls; a second Ctrl-C ends the program at once.
+class InterruptStop {
 public:
-    explicit InterruptStop(QObject *parent = nullptr);
-    ~InterruptStop() override;
-    InterruptStop(const InterruptStop &) = delete;
-    InterruptStop &operator=(const InterruptStop &) = delete;
+    InterruptStop();
 
-    bool interrupted() const { return interrupted_; }
+    bool interrupted() const { return signals_.arrived(); }
 
 private:
-    void onSignal();
-
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool interrupted_ = false;
+    EndSignals signals_;
 };
 
 } // namespace velloran::cli

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -26,6 +27,8 @@ const QString kOutputExists = QStringLiteral("%s已存在；要替换它，请�
 const QString kStopped = QStringLiteral("已中止");
 const QString kStoppedAfterSaving = QStringLiteral("已中止；已做好的 %1 张幻灯片已保存到 %2");
 const QString kWritten = QStringLiteral("幻灯片 %1/%2 → %3");
+const QString kWrittenThenStopped = QStringLiteral("%1，已完整写出；之后已中止");
+const QString kNotConverted = QStringLiteral("未转换（已中止）");
 const QString kWaiting = QStringLiteral("另一个转换正在使用工作文件夹%s，等它结束后再开始");
 const QString kNoVersion = QStringLiteral("%s没有版本信息");
 
@@ -39,11 +42,15 @@ void printError(const QString &program, const QString &source, const QString &me
     printLine(stderr, program + QStringLiteral(": ") + source + QStringLiteral(": ") + message);
 }
 
-// What the pair's job wrote, or that a stop ended it and what it kept.
-QString resultText(const ConversionResult &result, const QString &output)
+// What the pair's job wrote, or that a stop ended it and what it kept. A
+// Ctrl-C that came too late to stop the job (while it saved or cleaned up)
+// still ends the batch after it.
+QString resultText(const ConversionResult &result, const QString &output, bool interrupted)
 {
-    if (!result.stopped)
-        return kWritten.arg(result.savedSlides).arg(result.sourceSlides).arg(output);
+    if (!result.stopped) {
+        const QString written = kWritten.arg(result.savedSlides).arg(result.sourceSlides).arg(output);
+        return interrupted ? kWrittenThenStopped.arg(written) : written;
+    }
     if (result.savedSlides > 0)
         return kStoppedAfterSaving.arg(result.savedSlides).arg(output);
     return kStopped;
@@ -54,31 +61,33 @@ public:
     BatchConverter(QString program, const cli::ConvertRequest &request, const cli::InterruptStop &interrupt)
         : program_(std::move(program)), request_(request), interrupt_(interrupt)
     {
-        SetProgressDisplayFactory([this](bool) -> std::unique_ptr<ProgressDisplay> {
-            // A Ctrl-C that came before the job opened its progress still counts.
-            if (interrupt_.interrupted())
-                RequestStop();
-            return std::make_unique<cli::TerminalProgress>(deckName_);
-        });
+        SetProgressDisplayFactory(
+            [this](bool) -> std::unique_ptr<ProgressDisplay> { return std::make_unique<cli::TerminalProgress>(deckName_); });
     }
     ~BatchConverter() { SetProgressDisplayFactory({}); }
     BatchConverter(const BatchConverter &) = delete;
     BatchConverter &operator=(const BatchConverter &) = delete;
 
-    // Converts every pair, up to a stop; the program's exit status.
+    // Converts every pair, up to a stop, which names the pairs it left
+    // undone; the program's exit status.
     int convertAll()
     {
         int status = cli::kExitConverted;
-        for (const auto &[source, output] : request_.pairs) {
+        const auto &pairs = request_.pairs;
+        for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+            const auto &[source, output] = *pair;
             deckName_ = QFileInfo(source).fileName();
             const std::optional<ConversionResult> result = convertPair(source, output);
+            const bool interrupted = interrupt_.interrupted();
             if (result)
-                printError(program_, source, resultText(*result, output));
-            if (!result || result->stopped)
+                printError(program_, source, resultText(*result, output, interrupted));
+            else if (interrupted)
+                printError(program_, source, kStopped);
+            if (!result || result->stopped || interrupted)
                 status = cli::kExitFailed;
-            if (interrupt_.interrupted()) {
-                if (!result)
-                    printError(program_, source, kStopped);
+            if (interrupted) {
+                for (auto undone = std::next(pair); undone != pairs.end(); ++undone)
+                    printError(program_, undone->first, kNotConverted);
                 break;
             }
         }

@@ -45,6 +45,8 @@ qint32 Total = 0;
 qint32 Position = 0;
 // Atomic so that a signal handler may set it.
 std::atomic<bool> StopRequested {false};
+// Set for good once the program is ending.
+std::atomic<bool> Exiting {false};
 
 ProgressDisplayFactory DisplayFactory;
 
@@ -112,7 +114,7 @@ void BeginProgress(qint32 total, const QString &caption, bool showCancel)
 {
     // An open window would otherwise stay on screen with nobody to close it.
     EndProgress();
-    StopRequested = false;
+    StopRequested = Exiting.load();
     ActiveProgress = DisplayFactory ? DisplayFactory(showCancel) : makeDefaultDisplay(showCancel);
     registerExitCleanup();
     ActiveProgress->SetCaption(caption);
@@ -156,6 +158,12 @@ void EndProgress()
 
 void RequestStop()
 {
+    StopRequested = true;
+}
+
+void RequestStopForExit()
+{
+    Exiting = true;
     StopRequested = true;
 }
 

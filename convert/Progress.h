@@ -50,7 +50,7 @@ using ProgressDisplayFactory = std::function<std::unique_ptr<ProgressDisplay>(bo
 void SetProgressDisplayFactory(ProgressDisplayFactory factory);
 
 // Opens a display, not yet shown, for total steps; an open one is closed first.
-// Clears a stop request.
+// Clears a stop request, unless the program is ending.
 void BeginProgress(qint32 total, const QString &caption, bool showCancel);
 
 // Advances by delta steps and lets pending events run. True when the caller
@@ -64,6 +64,11 @@ void EndProgress();
 // Acts as a stop the user confirmed, for example on Ctrl-C. Safe to call from
 // a signal handler.
 void RequestStop();
+
+// A stop for the running job and for every job after it, for a program that
+// is ending: also a job that has not yet opened its progress stops at its
+// first step. Safe to call from a signal handler.
+void RequestStopForExit();
 
 // Whether a stop was confirmed since the last BeginProgress.
 bool ProgressStopRequested();

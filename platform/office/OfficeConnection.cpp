@@ -497,6 +497,24 @@ void waitForConnection()
         throw AppError(messages::NotConnected);
 }
 
+// Lets an office of ours that is still starting answer, within a bound, so
+// that it can be asked to quit like any other: killed, it would leave its
+// temporary folder and pipe file behind.
+void awaitStartingOffice()
+{
+    Runtime &state = runtime();
+    const QDeadlineTimer deadline(kShutdownWait);
+    try {
+        while (state.pending && state.startedOffice && !deadline.hasExpired()) {
+            advanceConnecting();
+            if (state.pending)
+                waitForProgress(*state.pending);
+        }
+    } catch (...) {
+        // It failed to start; what is left of it is ended with the rest.
+    }
+}
+
 void advanceInBackground()
 {
     Runtime &state = runtime();
@@ -601,6 +619,7 @@ bool officeConnectionPending()
 void shutdownOffice()
 {
     Runtime &state = runtime();
+    awaitStartingOffice();
     cancelConnecting();
     state.backgroundFailure = nullptr;
     if (state.startedOffice && state.startedOffice->isRunning()) {

@@ -49,8 +49,10 @@ void connectOfficeInBackground();
 bool officeConnectionPending();
 
 // Ends the office that this program started (one found running is left
-// alone) and drops the connection. Also runs when the Qt application ends;
-// an office the program started dies with the program in any case.
+// alone) and drops the connection; one still starting is first let answer,
+// for a while, so that it too can be asked to quit. Also runs when the Qt
+// application ends; an office the program started dies with the program in
+// any case.
 void shutdownOffice();
 
 // The process id of the office this program started and still holds, if any.

@@ -31,6 +31,9 @@ const QString kProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
 constexpr int kRunLimitMs = 300000;
 const QString kBusy = QStringLiteral("另一个转换正在使用工作文件夹");
 const QString kWaiting = QStringLiteral("等它结束后再开始");
+// The folder beside an output in which the deck is written before it takes
+// the output's name.
+const QString kStagingPrefix = QStringLiteral(".velloran-");
 
 struct CliRun {
     int status = -1;
@@ -269,7 +272,9 @@ TEST_F(HeldWorkFolderTest, InterruptWhileWaitingStopsWithoutTouchingAnything)
 
     const CliRun result = finish(process, waiting);
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.errors.endsWith(QStringLiteral(": 已中止\n"))) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.endsWith(deck_ + QStringLiteral(": 已中止\nvelloran-convert: ") + deck_
+                                       + QStringLiteral(": 未转换（已中止）\n")))
+        << result.errors.toStdString();
     EXPECT_EQ(contentsOf(output_), kKept);
     EXPECT_FALSE(QFileInfo::exists(out("next.ppt")));
     EXPECT_FALSE(QFileInfo::exists(workFolder()));
@@ -312,9 +317,48 @@ TEST_F(CliTest, LockFilesLeftByOthersAreTakenOver)
 }
 
 
-// Ctrl-C during the job, delivered at an exact point of it: the office is
-// held at its open of the second slide's picture, written while exporting or
-// read back while building, and the signal reaches the program meanwhile.
+// Ctrl-C delivered at an exact point of the job: another process's open is
+// held there, and the signal reaches the program meanwhile.
+class HeldInterruptTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        if (!test::HeldOpens::possible()) {
+            VELLORAN_SKIP_OR_FAIL("cannot hold another process's opens here (fanotify: " << std::strerror(errno) << ")");
+        }
+    }
+
+    // Runs on the watching thread while the opener waits.
+    void interrupt()
+    {
+        handlerInPlace_ = test::catchesSignal(program_, SIGINT);
+        ::kill(static_cast<pid_t>(program_), SIGINT);
+        signalTaken_ = test::waitUntilSignalTaken(program_, SIGINT);
+        interrupted_ = true;
+    }
+
+    CliRun runInterrupted(const QStringList &arguments)
+    {
+        QProcess process;
+        start(process, arguments);
+        program_ = process.processId();
+        const CliRun run = finish(process);
+        EXPECT_TRUE(interrupted_) << run.errors.toStdString();
+        EXPECT_TRUE(handlerInPlace_);
+        EXPECT_TRUE(signalTaken_);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(QFileInfo::exists(workFolder()));
+        return run;
+    }
+
+    std::atomic<qint64> program_{0};
+    std::atomic_bool handlerInPlace_{false};
+    std::atomic_bool signalTaken_{false};
+    std::atomic_bool interrupted_{false};
+};
+
+// The office is held at its open of the second slide's picture, written
+// while exporting or read back while building.
 struct InterruptCase {
     const char *label;
     bool whileBuilding;
@@ -325,15 +369,8 @@ void PrintTo(const InterruptCase &interrupt, std::ostream *out)
     *out << interrupt.label;
 }
 
-class InterruptTest : public CliTest, public ::testing::WithParamInterface<InterruptCase> {
+class InterruptTest : public HeldInterruptTest, public ::testing::WithParamInterface<InterruptCase> {
 protected:
-    void SetUp() override
-    {
-        if (!test::HeldOpens::possible()) {
-            VELLORAN_SKIP_OR_FAIL("cannot hold another process's opens here (fanotify: " << std::strerror(errno) << ")");
-        }
-    }
-
     // Runs on the watching thread while the opener waits.
     void onOpen(qint64 opener, const QString &path, test::HeldOpens &watch)
     {
@@ -346,19 +383,11 @@ protected:
         }
         // While building, the first picture has already gone into its slide.
         const bool building = !QFileInfo::exists(workFolder() + QStringLiteral("/幻灯片1.jpg"));
-        if (!path.endsWith(QStringLiteral("/幻灯片2.jpg")) || building != GetParam().whileBuilding)
-            return;
-        handlerInPlace_ = test::catchesSignal(program_, SIGINT);
-        ::kill(static_cast<pid_t>(program_), SIGINT);
-        signalTaken_ = test::waitUntilSignalTaken(program_, SIGINT);
-        interrupted_ = true;
+        if (path.endsWith(QStringLiteral("/幻灯片2.jpg")) && building == GetParam().whileBuilding)
+            interrupt();
     }
 
-    std::atomic<qint64> program_{0};
     std::atomic_bool watchingWorkFolder_{false};
-    std::atomic_bool handlerInPlace_{false};
-    std::atomic_bool signalTaken_{false};
-    std::atomic_bool interrupted_{false};
 };
 
 TEST_P(InterruptTest, StopsAsThePhaseAsks)
@@ -366,16 +395,7 @@ TEST_P(InterruptTest, StopsAsThePhaseAsks)
     const QString output = out("stopped.ppt");
     test::HeldOpens watch([this](qint64 opener, const QString &path, test::HeldOpens &self) { onOpen(opener, path, self); });
     ASSERT_TRUE(watch.mark(QFileInfo(twelve_).absolutePath())) << std::strerror(errno);
-    QProcess process;
-    start(process, {QStringLiteral("--"), twelve_, output});
-    program_ = process.processId();
-    const CliRun run = finish(process);
-
-    ASSERT_TRUE(interrupted_) << run.errors.toStdString();
-    EXPECT_TRUE(handlerInPlace_);
-    EXPECT_TRUE(signalTaken_);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_FALSE(QFileInfo::exists(workFolder()));
+    const CliRun run = runInterrupted({QStringLiteral("--"), twelve_, output});
     if (GetParam().whileBuilding) {
         // The stop is seen at the step after the one it came in: slides 1 to
         // 3 are built and saved.
@@ -390,5 +410,28 @@ TEST_P(InterruptTest, StopsAsThePhaseAsks)
 INSTANTIATE_TEST_SUITE_P(Phases, InterruptTest,
     ::testing::Values(InterruptCase{"WhileExporting", false}, InterruptCase{"WhileBuilding", true}),
     [](const ::testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.label); });
+
+// Ctrl-C while the first of two decks is saved: the office is held at its open
+// of the staging folder beside the output, about to write the deck there. The
+// save goes on to its end, and the batch stops after it.
+TEST_F(HeldInterruptTest, WhileSavingStopsTheBatchAfterTheDeckAndNamesThePairsNotDone)
+{
+    const QString first = out("first.ppt");
+    const QString second = out("second.ppt");
+    test::HeldOpens watch([this](qint64 opener, const QString &path, test::HeldOpens &) {
+        if (opener != program_ && !interrupted_ && QFileInfo(path).fileName().startsWith(kStagingPrefix))
+            interrupt();
+    });
+    ASSERT_TRUE(watch.mark(dir_.path())) << std::strerror(errno);
+    const CliRun run = runInterrupted({QStringLiteral("--"), deck_, first, deck_, second});
+
+    const QStringList lines = run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.errors.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 幻灯片 3/3 → ") + first
+                            + QStringLiteral("，已完整写出；之后已中止"));
+    EXPECT_EQ(lines[1], QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 未转换（已中止）"));
+    EXPECT_EQ(test::slideCountOf(first), 3);
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
 
 } // namespace

@@ -57,7 +57,7 @@ bool HeldOpens::possible()
 bool HeldOpens::mark(const QString &folder)
 {
     return notify_ >= 0
-        && ::fanotify_mark(notify_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+        && ::fanotify_mark(notify_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD | FAN_ONDIR, AT_FDCWD,
                            QFile::encodeName(folder).constData()) == 0;
 }
 

@@ -27,8 +27,9 @@ public:
     // Whether this machine lets a test hold other processes' opens; errno
     // tells why not.
     static bool possible();
-    // Holds the opens of the folder's files from now on; callable from
-    // onOpen. False, with errno set, when the folder cannot be marked.
+    // Holds the opens of the folder's files and sub-folders, and of the
+    // folder itself, from now on; callable from onOpen. False, with errno
+    // set, when the folder cannot be marked.
     bool mark(const QString &folder);
 
 private:

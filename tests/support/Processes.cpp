@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <cerrno>
@@ -25,6 +27,11 @@ constexpr auto kSignalWait = 20s;
 // Where the office keeps the sockets of its pipes.
 constexpr char kPipeFolder[] = "/tmp";
 constexpr int kHexBase = 16;
+// A descriptor's link names a socket as "socket:[inode]".
+constexpr char kSocketLinkPrefix[] = "socket:[";
+// The fields of /proc/net/unix that hold a socket's inode and its path.
+constexpr qsizetype kUnixInodeField = 6;
+constexpr qsizetype kUnixPathField = 7;
 
 // A field of /proc/PID/status that holds a signal mask, as a number.
 quint64 statusMask(qint64 pid, const QByteArray &field)
@@ -38,6 +45,12 @@ quint64 statusMask(qint64 pid, const QByteArray &field)
             return line.mid(prefix.size()).trimmed().toULongLong(nullptr, kHexBase);
     }
     return 0;
+}
+
+// This user's office pipe files, each followed by its pipe's name.
+QString pipeFilePrefix(uint user)
+{
+    return QStringLiteral("OSL_PIPE_%1_").arg(user);
 }
 
 quint64 signalBit(int signalNumber)
@@ -109,13 +122,44 @@ std::vector<qint64> officesOnPipe(const QString &pipeName)
     return pids;
 }
 
+QString pipeFileOf(const QString &pipeName)
+{
+    return QDir(QString::fromLatin1(kPipeFolder)).filePath(pipeFilePrefix(::getuid()) + pipeName);
+}
+
 QStringList pipeSocketsOf(uint user)
 {
     const QDir pipes(QString::fromLatin1(kPipeFolder));
     QStringList sockets;
-    for (const QString &pipe : pipes.entryList({QStringLiteral("OSL_PIPE_%1_*").arg(user)}, QDir::System))
+    for (const QString &pipe : pipes.entryList({pipeFilePrefix(user) + QLatin1Char('*')}, QDir::System))
         sockets << pipes.filePath(pipe);
     return sockets;
+}
+
+QStringList socketFilesOf(qint64 pid)
+{
+    // The process's descriptors name their sockets by inode; the kernel's
+    // table of local sockets gives each bound one's path.
+    QSet<QByteArray> inodes;
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = descriptor.symLinkTarget();
+        const QString name = QFileInfo(target).fileName();
+        if (name.startsWith(QLatin1String(kSocketLinkPrefix)))
+            inodes.insert(name.mid(qsizetype(std::strlen(kSocketLinkPrefix))).chopped(1).toLatin1());
+    }
+    QStringList files;
+    QFile table(QStringLiteral("/proc/%1/net/unix").arg(pid));
+    if (!table.open(QIODevice::ReadOnly))
+        return files;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > kUnixPathField && inodes.contains(fields[kUnixInodeField])
+            && fields[kUnixPathField].startsWith('/'))
+            files << QFile::decodeName(fields[kUnixPathField]);
+    }
+    files.removeDuplicates();
+    return files;
 }
 
 void removeStalePipeFiles()

@@ -22,8 +22,12 @@ bool waitUntilSignalTaken(qint64 pid, int signalNumber);
 
 // The processes serving an office on the pipe.
 std::vector<qint64> officesOnPipe(const QString &pipeName);
+// Where the office keeps the socket file of the pipe while it listens.
+QString pipeFileOf(const QString &pipeName);
 // The socket files of the user's office pipes.
 QStringList pipeSocketsOf(uint user);
+// The socket files the process has bound, such as an office's pipe files.
+QStringList socketFilesOf(qint64 pid);
 // The socket files of this user's office pipes that nobody listens on any
 // more: those that offices killed by a test could not remove.
 void removeStalePipeFiles();

@@ -1,0 +1,153 @@
+// The window program asked to end by a signal (Ctrl-C, kill, a closed
+// terminal) ends as a closed window does: its office is asked to quit and
+// leaves neither its temporary folder nor its pipe file behind; a conversion
+// running then is stopped first.
+
+#include "app/MainWindow.h"
+#include "platform/office/OfficeConnection.h"
+#include "settings/ControlState.h"
+#include "tests/shell/ModalCatcher.h"
+#include "tests/support/ProgramHome.h"
+#include "tests/support/Processes.h"
+#include "tests/support/TestDecks.h"
+#include "util/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+
+using namespace velloran;
+
+namespace {
+
+const QString kProgram = QStringLiteral(VELLORAN_WINDOW_PROGRAM);
+// Bounds the waits for events; never the time anything takes.
+constexpr int kEventWaitMs = 120000;
+const QString kCacheVariable = QStringLiteral("XDG_CACHE_HOME");
+const QString kTempVariable = QStringLiteral("TMPDIR");
+const QString kOfficeTempPattern = QStringLiteral("lu*.tmp");
+constexpr int kDeckSlides = 5;
+// The window tests' settings file beside the test programs is taken in turns.
+const QString kSettingsTurn = QStringLiteral("window_tests.lock");
+
+// The pipe of the office the program starts, as the program names it from
+// its cache folder.
+QString pipeNameFor(const QProcessEnvironment &environment)
+{
+    const QByteArray cacheVariable = kCacheVariable.toLatin1();
+    const QByteArray saved = qgetenv(cacheVariable.constData());
+    qputenv(cacheVariable.constData(), environment.value(kCacheVariable).toLocal8Bit());
+    const QString pipeName = office::defaultOfficeSettings().pipeName;
+    qputenv(cacheVariable.constData(), saved);
+    return pipeName;
+}
+
+// Waits until the office listens on the pipe: its socket file appears. The
+// office has bound its other pipe files by then.
+bool waitForPipeFile(const QString &pipeFile)
+{
+    QFileSystemWatcher folder({QFileInfo(pipeFile).absolutePath()});
+    QSignalSpy changed(&folder, &QFileSystemWatcher::directoryChanged);
+    while (!QFileInfo::exists(pipeFile)) {
+        if (!changed.wait(kEventWaitMs))
+            return false;
+    }
+    return true;
+}
+
+struct EndSignalCase {
+    const char *label;
+    int signalNumber;
+};
+
+void PrintTo(const EndSignalCase &end, std::ostream *out)
+{
+    *out << end.label;
+}
+
+class EndSignalTest : public ::testing::TestWithParam<EndSignalCase> {};
+
+TEST_P(EndSignalTest, EndsAsAClosedWindowLeavingNothingBehind)
+{
+    const test::ProgramHome home;
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString pipeName = pipeNameFor(environment);
+    const QString pipeFile = test::pipeFileOf(pipeName);
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(kProgram, {});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitForPipeFile(pipeFile)) << pipeFile.toStdString();
+    const std::vector<qint64> offices = test::officesOnPipe(pipeName);
+    ASSERT_EQ(offices.size(), 1u);
+    const QStringList pipeFiles = test::socketFilesOf(offices.front());
+    ASSERT_TRUE(pipeFiles.contains(pipeFile)) << pipeFiles.join(QLatin1Char(' ')).toStdString();
+
+    ::kill(static_cast<pid_t>(program.processId()), GetParam().signalNumber);
+    ASSERT_TRUE(program.waitForFinished(kEventWaitMs));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(test::waitUntilProcessEnded(offices.front()));
+    const QDir temp(environment.value(kTempVariable));
+    const QStringList officeTemp = temp.entryList({kOfficeTempPattern}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    EXPECT_TRUE(officeTemp.isEmpty()) << officeTemp.join(QLatin1Char(' ')).toStdString();
+    for (const QString &file : pipeFiles)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
+    ::testing::Values(EndSignalCase{"Interrupt", SIGINT}, EndSignalCase{"Terminate", SIGTERM},
+                      EndSignalCase{"HangUp", SIGHUP}),
+    [](const ::testing::TestParamInfo<EndSignalCase> &info) { return std::string(info.param.label); });
+
+// In this process, where the stop for an ending program that it leaves set
+// meets no later conversion.
+TEST(EndDuringConversion, StopsTheJobWithoutAskingAndThenClosesTheWindow)
+{
+    QLockFile settingsTurn(GetAppDir() + kSettingsTurn);
+    settingsTurn.setStaleLockTime(0);
+    ASSERT_TRUE(settingsTurn.lock());
+    QFile::remove(SettingsFileName());
+    const QTemporaryDir folder;
+    const QString deck = test::makeDeck(folder.path(), QStringLiteral("deck.ppt"), kDeckSlides);
+    const QString output = QDir(folder.path()).filePath(QStringLiteral("pictures.ppt"));
+
+    test::MessageBoxCatcher catcher;
+    TFrmwordtopdf window;
+    window.show();
+    window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(deck);
+    window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output);
+    // What the signal's event does, at the first slide's export.
+    bool asked = false;
+    office::setBeforeOfficeCallHook([&](const char *operation) {
+        if (!asked && QLatin1String(operation) == QLatin1String("Slide.Export")) {
+            asked = true;
+            window.closeForExit();
+        }
+    });
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnexp")), Qt::LeftButton);
+    office::setBeforeOfficeCallHook({});
+
+    ASSERT_TRUE(asked);
+    // Stopped while exporting: nothing is built, and nobody was asked.
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_TRUE(catcher.boxes().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, kEventWaitMs));
+    EXPECT_TRUE(QFileInfo::exists(SettingsFileName()));
+    QFile::remove(SettingsFileName());
+}
+
+} // namespace
