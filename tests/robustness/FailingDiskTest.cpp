@@ -38,6 +38,7 @@ struct DiskCase {
     std::function<bool(TmpfsMount &, qint64 fileSize)> makeFail;
     QStringList expectedEntries; // what the folder holds after the failed save
     const QString *reason;       // the reason the message gives, where it is ours
+    bool refusedBeforeTheJob;    // the name check already finds the folder unwritable
 };
 
 void PrintTo(const DiskCase &disk, std::ostream *out)
@@ -48,12 +49,12 @@ void PrintTo(const DiskCase &disk, std::ostream *out)
 const QString kReadOnly = SystemErrorText(EROFS);
 
 const DiskCase kDiskCases[] = {
-    {"ReadOnly", [](TmpfsMount &disk, qint64) { return disk.makeReadOnly(); }, {}, &kReadOnly},
+    {"ReadOnly", [](TmpfsMount &disk, qint64) { return disk.makeReadOnly(); }, {}, &kReadOnly, true},
     {"Full", [](TmpfsMount &disk, qint64) { return disk.fillLeaving(kFreeOnFullDisk); }, {kFiller},
-        &office::messages::DiskFull},
+        &office::messages::DiskFull, false},
     {"RoomForHalfTheWork",
         [](TmpfsMount &disk, qint64 fileSize) { return disk.fillLeaving(static_cast<qint64>(fileSize * kRoomForOneAndAHalf)); },
-        {kFiller}, &office::messages::DiskFull},
+        {kFiller}, &office::messages::DiskFull, false},
 };
 
 office::Presentation openDeck(office::OfficeApplicationServer &server)
@@ -143,7 +144,8 @@ TEST_P(FailingDiskTest, ConversionFailsAndLeavesNothing)
     makeDiskFail(pictureDeckSize());
     const JobOutcome outcome = convertLikeTheWindow(source, output_);
     expectSaveFailureNamingTheOutput(outcome.error);
-    EXPECT_EQ(outcome.convertStates, (std::vector<bool>{false, true}));
+    const std::vector<bool> expectedStates = GetParam().refusedBeforeTheJob ? std::vector<bool>{} : std::vector<bool>{false, true};
+    EXPECT_EQ(outcome.convertStates, expectedStates);
     expectNothingLeftBehind(output_);
 }
 
