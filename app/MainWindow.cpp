@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/Skin.h"
 #include "convert/ConversionJob.h"
+#include "convert/FontCheck.h"
 #include "platform/properties/Components.h"
 #include "settings/ControlState.h"
 #include "util/FileDialogs.h"
@@ -13,6 +14,8 @@
 #include "util/Version.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -150,7 +153,10 @@ void TFrmwordtopdf::btnexpClick()
     const WorkFolderLock lock;
     if (!CheckFileNames(lock, sourceName, outputName))
         return;
-    RunConversion(lock, sourceName, outputName, [this](bool enabled) { btnexp->setEnabled(enabled); });
+    const ConversionResult result =
+        RunConversion(lock, sourceName, outputName, [this](bool enabled) { btnexp->setEnabled(enabled); });
+    ReportUnmatchedFonts(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), sourceName,
+                         result.unmatchedFonts);
 }
 
 bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceName, QString &outputName)

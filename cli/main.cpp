@@ -4,6 +4,7 @@
 #include "cli/InterruptStop.h"
 #include "cli/TerminalProgress.h"
 #include "convert/ConversionJob.h"
+#include "convert/FontCheck.h"
 #include "convert/PowerPointDriver.h"
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeConnection.h"
@@ -72,8 +73,10 @@ public:
         for (const auto &[source, output] : request_.pairs) {
             deckName_ = QFileInfo(source).fileName();
             const std::optional<ConversionResult> result = convertPair(source, output);
-            if (result)
+            if (result) {
+                ReportUnmatchedFonts(program_, source, result->unmatchedFonts);
                 printError(program_, source, resultText(*result, output));
+            }
             if (!result || result->stopped)
                 status = cli::kExitFailed;
             if (interrupt_.interrupted()) {

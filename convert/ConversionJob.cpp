@@ -6,6 +6,7 @@
 #include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/fonts/FontMatching.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
@@ -170,6 +171,7 @@ ConversionResult RunConversion(const WorkFolderLock &, const QString &sourceName
     ConversionResult result;
     const ExportedDeck exported = exportSlides(sourceName);
     result.sourceSlides = exported.slideCount;
+    result.unmatchedFonts = fonts::unmatchedFamilies(exported.fontFamilies);
     // A stop confirmed while exporting ends the job without building.
     if (ProgressStopRequested()) {
         result.stopped = true;

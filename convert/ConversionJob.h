@@ -9,6 +9,7 @@
 
 #include <QLockFile>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace velloran {
@@ -37,11 +38,13 @@ private:
 };
 
 // What a job made: the source deck's slide count, the picture slides saved,
-// and whether a stop ended it early.
+// whether a stop ended it early, and the families its pictures could not be
+// drawn with.
 struct ConversionResult {
     int sourceSlides = 0;
     int savedSlides = 0;
     bool stopped = false;
+    QStringList unmatchedFonts;
 };
 
 // Checks the two names in order and deletes an existing output file once the

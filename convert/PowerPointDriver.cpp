@@ -24,6 +24,17 @@ const QString kPlaceholderSubtitle = QStringLiteral("Rectangle 3");
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr float kOpaque = 0.0F;
 
+// The fonts only inform the user: a slide whose fonts cannot be read is
+// exported all the same, and an office that is gone fails the export.
+QStringList fontFamiliesOf(office::Slide &slide)
+{
+    try {
+        return slide.get_FontFamilies();
+    } catch (const AppError &) {
+        return {};
+    }
+}
+
 } // namespace
 
 std::optional<office::Slide> CurrentSlide;
@@ -80,13 +91,17 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
     const int slideCount = slides.get_Count();
     const int count = std::min(slideCount, MaxExportSlides);
 
+    ExportedDeck exported{shape, slideCount, {}};
     BeginProgress(2 * count, kExportCaption, true);
     for (int i = 1; i <= count; ++i) {
-        slides.Item(i).Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
+        office::Slide slide = slides.Item(i);
+        exported.fontFamilies << fontFamiliesOf(slide);
+        slide.Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
         if (StepProgress(1))
             break;
     }
-    return {shape, slideCount};
+    exported.fontFamilies.removeDuplicates();
+    return exported;
 }
 
 void TmyPowerPoint::NewPresentation(const SlideShape &shape)
