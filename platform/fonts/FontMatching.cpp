@@ -94,7 +94,7 @@ std::optional<QString> systemConfigurationFile()
 }
 
 // The configuration the office draws with, fonts included.
-Config officeConfiguration()
+Config loadOfficeConfiguration()
 {
     Config config(FcInitLoadConfig());
     if (!config)
@@ -104,6 +104,16 @@ Config officeConfiguration()
     if (!FcConfigBuildFonts(config.get()))
         return nullptr;
     return config;
+}
+
+// Loading it costs tens of milliseconds: it is kept for the next
+// conversion, and loaded anew once fonts were added or removed.
+FcConfig *officeConfiguration()
+{
+    static Config config;
+    if (!config || !FcConfigUptoDate(config.get()))
+        config = loadOfficeConfiguration();
+    return config.get();
 }
 
 QStringList familiesOf(const FcPattern *pattern, bool strongOnly)
@@ -176,12 +186,14 @@ std::optional<QString> writeConfigurationWithAliases(const QString &folder)
 
 QStringList unmatchedFamilies(const QStringList &families)
 {
-    const Config config = officeConfiguration();
+    if (families.isEmpty())
+        return {};
+    FcConfig *const config = officeConfiguration();
     if (!config)
         return {};
     QStringList unmatched;
     for (const QString &family : families) {
-        if (!family.isEmpty() && !unmatched.contains(family) && !isMatched(config.get(), family))
+        if (!family.isEmpty() && !unmatched.contains(family) && !isMatched(config, family))
             unmatched << family;
     }
     return unmatched;

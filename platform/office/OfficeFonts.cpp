@@ -49,8 +49,9 @@ constexpr int kAsianFont = 1;
 // What separates the paragraphs of a text read as one string.
 constexpr QChar kParagraphEnd = QLatin1Char('\n');
 
-// Which of its fonts a text draws with: the Asian one only for Chinese,
-// Japanese or Korean characters, the Latin one for the rest.
+// Which of its fonts a text draws with: the Asian one for Chinese, Japanese
+// or Korean characters, the Latin one for the other scripts. Spaces, digits
+// and punctuation are drawn in the font of the text around them.
 struct Scripts {
     bool latin = false;
     bool asian = false;
@@ -66,9 +67,10 @@ Scripts scriptsOf(const QString &text)
 {
     Scripts scripts;
     for (const char32_t code : text.toUcs4()) {
-        if (QChar::isSpace(code))
+        const QChar::Script script = QChar::script(code);
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
             continue;
-        (isAsian(QChar::script(code)) ? scripts.asian : scripts.latin) = true;
+        (isAsian(script) ? scripts.asian : scripts.latin) = true;
     }
     return scripts;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The fonts of the office this program starts: the environment that lets it
-// see the program's font aliases also where they are not installed.
+// see the program's font aliases also where they are not installed. The
+// source also reads a slide's font families (Slide::get_FontFamilies).
 
 #include "platform/office/OfficeConnection.h"
 
