@@ -31,6 +31,9 @@ constexpr int kPoints = 28;
 constexpr int kBoxX = 2000;
 constexpr int kBoxY = 3000;
 constexpr int kBoxHeight = 8000;
+// Wide enough for any of the lines in any family.
+constexpr int kWideBoxWidth = 24000;
+constexpr int kChinesePoints = 40;
 // What the box has beyond the line's own width: less than any fallback adds.
 constexpr double kBoxSlack = 1.03;
 
@@ -189,7 +192,7 @@ TEST_F(FontTest, AMetricTwinKeepsALineThatFitsOnlyWithTheFamilysMetrics)
 TEST_F(FontTest, TheCommandLineNamesOnceAFamilyItCannotMatch)
 {
     const auto box = [](const char *family) {
-        return test::TextBox{QString::fromUtf8(family), kPangram, kPoints, kBoxX, kBoxY, 24000, kBoxHeight};
+        return test::TextBox{QString::fromUtf8(family), kPangram, kPoints, kBoxX, kBoxY, kWideBoxWidth, kBoxHeight};
     };
     const QString unknown = test::makeTextDeck(dir_.path(), QStringLiteral("unknown.pptx"),
                                                {box("No Such Font 123"), box("No Such Font 123"), box("Calibri")});
@@ -231,7 +234,7 @@ TEST_F(FontTest, ChineseFamiliesDrawWithFacesOfTheirKind)
     }
     const QString text = QStringLiteral("春眠不觉晓处处闻啼鸟");
     const auto box = [&](const QString &family) {
-        return test::TextBox{family, text, 40, kBoxX, kBoxY, 24000, kBoxHeight};
+        return test::TextBox{family, text, kChinesePoints, kBoxX, kBoxY, kWideBoxWidth, kBoxHeight};
     };
     // The deck's families, then the faces themselves named.
     const QString deck = test::makeTextDeck(dir_.path(), QStringLiteral("chinese.pptx"),
