@@ -4,6 +4,7 @@
 #include "app/Skin.h"
 #include "convert/ConversionJob.h"
 #include "convert/Progress.h"
+#include "convert/FontCheck.h"
 #include "platform/properties/Components.h"
 #include "settings/ControlState.h"
 #include "util/FileDialogs.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -152,7 +155,10 @@ void TFrmwordtopdf::btnexpClick()
     const WorkFolderLock lock;
     if (!CheckFileNames(lock, sourceName, outputName))
         return;
-    RunConversion(lock, sourceName, outputName, [this](bool enabled) { setConvertEnabled(enabled); });
+    const ConversionResult result =
+        RunConversion(lock, sourceName, outputName, [this](bool enabled) { setConvertEnabled(enabled); });
+    ReportUnmatchedFonts(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), sourceName,
+                         result.unmatchedFonts);
 }
 
 // The convert button is off exactly while a job runs. A program asked to end

@@ -4,6 +4,7 @@
 #include "cli/InterruptStop.h"
 #include "cli/TerminalProgress.h"
 #include "convert/ConversionJob.h"
+#include "convert/FontCheck.h"
 #include "convert/PowerPointDriver.h"
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeConnection.h"
@@ -79,10 +80,12 @@ public:
             deckName_ = QFileInfo(source).fileName();
             const std::optional<ConversionResult> result = convertPair(source, output);
             const bool interrupted = interrupt_.interrupted();
-            if (result)
+            if (result) {
+                ReportUnmatchedFonts(program_, source, result->unmatchedFonts);
                 printError(program_, source, resultText(*result, output, interrupted));
-            else if (interrupted)
+            } else if (interrupted) {
                 printError(program_, source, kStopped);
+            }
             if (!result || result->stopped || interrupted)
                 status = cli::kExitFailed;
             if (interrupted) {

@@ -8,6 +8,10 @@ install(FILES "${CMAKE_SOURCE_DIR}/app/desktop/velloran.desktop"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_SOURCE_DIR}/app/resources/velloran.png"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps")
+# The font aliases, for an administrator who wants them system-wide (a link
+# in /etc/fonts/conf.d). The package does not switch them on for every
+# program: the office that velloran starts reads them anyway.
+install(FILES "${VELLORAN_FONT_ALIASES}" DESTINATION "${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velloran)
@@ -19,11 +23,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The version information is a section of its own, which stripping keeps.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION office)
-# The office's Impress and its UNO runtime, the Song-style CJK typeface, Qt 6
-# (its window and offscreen platforms come with libqt6gui6) and its Chinese
-# translation, libjpeg-turbo and GIO.
+# The office's Impress and its UNO runtime, the Song-style CJK typeface, the
+# families with the metrics of Calibri, Cambria, Arial, Times New Roman and
+# Courier New (without them the office draws those decks' text wider, and
+# their lines break elsewhere), Qt 6 (its window and offscreen platforms come
+# with libqt6gui6) and its Chinese translation, libjpeg-turbo, GIO and
+# fontconfig.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libreoffice-impress, fonts-arphic-gbsn00lp | fonts-noto-cjk, libqt6core6, libqt6gui6, libqt6widgets6, qt6-translations-l10n, libjpeg62-turbo, libglib2.0-0")
+  "libc6, libstdc++6, libreoffice-impress, fonts-arphic-gbsn00lp | fonts-noto-cjk, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2 | fonts-liberation, libqt6core6, libqt6gui6, libqt6widgets6, qt6-translations-l10n, libjpeg62-turbo, libglib2.0-0, libfontconfig1")
 # The help viewer: without it the help command reports that it cannot open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm")
+# A Kai face for 楷体: without it that text is drawn in another Chinese face
+# of the same widths, so only its look differs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-arphic-gkai00mp | fonts-arphic-ukai")
 include(CPack)

@@ -8,6 +8,7 @@
 #include "platform/core/PrivateFiles.h"
 #include "platform/office/OfficeModel.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/fonts/FontMatching.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
@@ -189,6 +190,7 @@ ConversionResult RunConversion(const WorkFolderLock &, const QString &sourceName
     ConversionResult result;
     const ExportedDeck exported = exportSlides(sourceName);
     result.sourceSlides = exported.slideCount;
+    result.unmatchedFonts = fonts::unmatchedFamilies(exported.fontFamilies);
     // A stop confirmed while exporting ends the job without building.
     if (ProgressStopRequested()) {
         result.stopped = true;

@@ -10,6 +10,7 @@
 #include "util/FileLock.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace velloran {
@@ -36,11 +37,13 @@ private:
 };
 
 // What a job made: the source deck's slide count, the picture slides saved,
-// and whether a stop ended it early.
+// whether a stop ended it early, and the families its pictures could not be
+// drawn with.
 struct ConversionResult {
     int sourceSlides = 0;
     int savedSlides = 0;
     bool stopped = false;
+    QStringList unmatchedFonts;
 };
 
 // Checks the two names in order and asks before an existing output file is

@@ -41,6 +41,17 @@ void requireConvertiblePage(const QString &fileName, int pageWidth, int pageHeig
     throw AppError(formatMessage(kPageTooElongated, {fileName, centimetres(pageWidth), centimetres(pageHeight), limit, limit}));
 }
 
+// The fonts only inform the user: a slide whose fonts cannot be read is
+// exported all the same, and an office that is gone fails the export.
+QStringList fontFamiliesOf(office::Slide &slide)
+{
+    try {
+        return slide.get_FontFamilies();
+    } catch (const AppError &) {
+        return {};
+    }
+}
+
 } // namespace
 
 std::optional<office::Slide> CurrentSlide;
@@ -100,13 +111,17 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
     const int slideCount = slides.get_Count();
     const int count = std::min(slideCount, MaxExportSlides);
 
+    ExportedDeck exported{shape, slideCount, {}};
     BeginProgress(2 * count, kExportCaption, true);
     for (int i = 1; i <= count; ++i) {
-        slides.Item(i).Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
+        office::Slide slide = slides.Item(i);
+        exported.fontFamilies << fontFamiliesOf(slide);
+        slide.Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
         if (StepProgress(1))
             break;
     }
-    return {shape, slideCount};
+    exported.fontFamilies.removeDuplicates();
+    return exported;
 }
 
 void TmyPowerPoint::NewPresentation(const SlideShape &shape)

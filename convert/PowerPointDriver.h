@@ -8,6 +8,7 @@
 #include "platform/office/OfficeConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace velloran {
@@ -19,11 +20,13 @@ inline constexpr int MaxExportSlides = 10;
 // it. Released when the driver that made it closes its presentation.
 extern std::optional<office::Slide> CurrentSlide;
 
-// What the export found: the shape its pictures have, for the build, and
-// the number of slides the deck holds.
+// What the export found: the shape its pictures have, for the build, the
+// number of slides the deck holds, and the font families of the exported
+// slides' text.
 struct ExportedDeck {
     SlideShape shape;
     int slideCount = 0;
+    QStringList fontFamilies;
 };
 
 class TmyPowerPoint : public office::OfficeApplicationServer {
@@ -35,8 +38,8 @@ public:
 
     // Opens the source deck, opens the progress window and writes one image
     // per slide (at most MaxExportSlides) into the work folder, in the shape
-    // the deck's page asks for; ends early, without an error, when a stop is
-    // confirmed.
+    // the deck's page asks for, noting the fonts of each slide before it is
+    // drawn; ends early, without an error, when a stop is confirmed.
     ExportedDeck ExportSlides(const QString &fileName);
     // A new presentation whose page has the shape's page size.
     void NewPresentation(const SlideShape &shape);

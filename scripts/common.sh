@@ -7,9 +7,10 @@ PACKAGES=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libreoffice-impress libreoffice-dev libreoffice-dev-common
-  libjpeg62-turbo-dev libglib2.0-dev shared-mime-info
+  libjpeg62-turbo-dev libglib2.0-dev libfontconfig-dev shared-mime-info
   googletest libgtest-dev
   fonts-arphic-gbsn00lp fonts-noto-cjk
+  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-arphic-gkai00mp
   xvfb xauth
   fp-utils desktop-file-utils xchm qt6-translations-l10n
 )

@@ -27,6 +27,7 @@ inline const QString PageSetupFailed = QStringLiteral("无法读取或设置演�
 inline const QString SlideAddFailed = QStringLiteral("无法在演示文稿 \"%s\" 中添加幻灯片：%s");
 inline const QString ExportFailed = QStringLiteral("无法将幻灯片导出为图片 \"%s\"：%s");
 inline const QString ShapesFailed = QStringLiteral("无法读取幻灯片上的形状：%s");
+inline const QString FontsFailed = QStringLiteral("无法读取幻灯片上文字的字体：%s");
 inline const QString ShapeNotFound = QStringLiteral("幻灯片上没有名为 \"%s\" 的形状");
 inline const QString ShapeDeleteFailed = QStringLiteral("无法删除形状 \"%s\"：%s");
 inline const QString SlidePropertyFailed = QStringLiteral("无法设置幻灯片的属性：%s");

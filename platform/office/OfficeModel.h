@@ -8,6 +8,7 @@
 // office's own description.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -95,6 +96,10 @@ public:
     // filterName ".jpg" makes a JPEG (".png" a PNG). The folder must exist.
     void Export(const QString &fileName, const QString &filterName, int scaleWidth, int scaleHeight);
     Shapes get_Shapes();
+    // The font families of the text of the slide's shapes, groups included
+    // and tables not, each once: a text's Latin font where it has Latin
+    // text, its Asian font where it has Chinese, Japanese or Korean.
+    QStringList get_FontFamilies();
     void put_FollowMasterBackground(int triState);
     int get_FollowMasterBackground() const;
     void put_DisplayMasterShapes(int triState);

@@ -1,6 +1,7 @@
 #include "platform/office/OfficeProcess.h"
 
 #include "platform/core/AppError.h"
+#include "platform/office/OfficeFonts.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
@@ -53,6 +54,7 @@ OfficeProcess::OfficeProcess(const OfficeSettings &settings)
     // kernel's death signal nor our own kill would reach the office.
     process_.setProgram(settings.officeProgram);
     process_.setArguments(officeArguments(settings));
+    process_.setProcessEnvironment(officeEnvironment(settings));
     process_.setStandardInputFile(QProcess::nullDevice());
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(QProcess::nullDevice());

@@ -185,6 +185,39 @@ QString makeNumberedDeck(const QString &folder, const QString &fileName, int sli
     return saveThroughOffice(flat, QDir(folder).filePath(fileName));
 }
 
+QString makeTextDeck(const QString &folder, const QString &fileName, const std::vector<TextBox> &boxes)
+{
+    QString styles = QStringLiteral("<style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:margin-top=\"0cm\""
+                                    " fo:margin-bottom=\"0cm\" fo:margin-left=\"0cm\" fo:margin-right=\"0cm\""
+                                    " fo:page-width=\"%1\" fo:page-height=\"%2\"/></style:page-layout>"
+                                    "<style:style style:name=\"box\" style:family=\"graphic\"><style:graphic-properties"
+                                    " draw:fill=\"none\" draw:stroke=\"none\" fo:padding-top=\"0cm\" fo:padding-bottom=\"0cm\""
+                                    " fo:padding-left=\"0cm\" fo:padding-right=\"0cm\" draw:auto-grow-height=\"false\""
+                                    " draw:auto-grow-width=\"false\" fo:wrap-option=\"wrap\"/></style:style>")
+                         .arg(length(kTextDeckPageWidth), length(kTextDeckPageHeight));
+    QString pages;
+    int n = 0;
+    for (const TextBox &box : boxes) {
+        ++n;
+        styles += QStringLiteral("<style:style style:name=\"text%1\" style:family=\"paragraph\">"
+                                 "<style:paragraph-properties fo:margin-left=\"0cm\" fo:margin-right=\"0cm\" fo:text-indent=\"0cm\"/>"
+                                 "<style:text-properties fo:color=\"#000000\" fo:font-family=\"&apos;%2&apos;\""
+                                 " style:font-family-asian=\"&apos;%2&apos;\" fo:font-size=\"%3pt\" style:font-size-asian=\"%3pt\"/>"
+                                 "</style:style>")
+                      .arg(n)
+                      .arg(box.family.toHtmlEscaped())
+                      .arg(box.points);
+        pages += QStringLiteral("<draw:page draw:name=\"slide%1\" draw:master-page-name=\"Default\">"
+                                "<draw:frame draw:style-name=\"box\" svg:x=\"%2\" svg:y=\"%3\" svg:width=\"%4\" svg:height=\"%5\">"
+                                "<draw:text-box><text:p text:style-name=\"text%1\">%6</text:p></draw:text-box></draw:frame></draw:page>")
+                     .arg(n)
+                     .arg(length(box.x), length(box.y), length(box.width), length(box.height), box.text.toHtmlEscaped());
+    }
+    const QString flat = QDir(folder).filePath(hiddenSourceName(fileName) + kFlatExtension);
+    writeText(flat, flatDocument(styles, QStringLiteral("<style:master-page style:name=\"Default\" style:page-layout-name=\"PM1\"/>"), pages));
+    return saveThroughOffice(flat, QDir(folder).filePath(fileName));
+}
+
 int slideCountOf(const QString &fileName)
 {
     office::OfficeApplicationServer server;

@@ -33,6 +33,27 @@ QColor numberedSlideColor(int number);
 QString makeNumberedDeck(const QString &folder, const QString &fileName, int slideCount, int pageWidth,
                          int pageHeight);
 
+// The page of makeTextDeck, 1/100 mm: 28 x 21 cm, so that its pictures are
+// 800 x 600 pixels.
+inline constexpr int kTextDeckPageWidth = 28000;
+inline constexpr int kTextDeckPageHeight = 21000;
+
+// A black text box without padding, in 1/100 mm, its text in one family for
+// Latin and Asian script alike.
+struct TextBox {
+    QString family;
+    QString text;
+    int points = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A deck of one slide per box, each showing its box on white, in the format
+// its extension names; needs a connected office.
+QString makeTextDeck(const QString &folder, const QString &fileName, const std::vector<TextBox> &boxes);
+
 // Each slide's background picture as the deck on disk holds it, read beside
 // the office layer.
 std::vector<QImage> backgroundPicturesOf(const QString &fileName);
