@@ -4,9 +4,13 @@
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
 #include "platform/core/PrivateFiles.h"
+#include "platform/fonts/FontMatching.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace velloran {
 
@@ -41,14 +45,32 @@ void requireConvertiblePage(const QString &fileName, int pageWidth, int pageHeig
     throw AppError(formatMessage(kPageTooElongated, {fileName, centimetres(pageWidth), centimetres(pageHeight), limit, limit}));
 }
 
-// The fonts only inform the user: a slide whose fonts cannot be read is
-// exported all the same, and an office that is gone fails the export.
-QStringList fontFamiliesOf(office::Slide &slide)
+// The office's own symbol font, which it draws bullets of symbol fonts with.
+const QString kOfficeSymbolFamily = QStringLiteral("OpenSymbol");
+
+// The families that text asked for and the office drew with others: those
+// to look up among the stand-ins.
+QStringList familiesDrawnWithOthers(const std::vector<office::FontUse> &uses)
+{
+    QStringList families;
+    for (const office::FontUse &use : uses) {
+        const bool asAsked = std::any_of(use.drawnWith.begin(), use.drawnWith.end(), [&](const QString &drawn) {
+            return fonts::SameFamily(drawn, use.requested) || fonts::SameFamily(drawn, kOfficeSymbolFamily);
+        });
+        if (!asAsked && !use.requested.isEmpty())
+            families << use.requested;
+    }
+    return families;
+}
+
+// Whether the office call went through; its failure is dropped.
+bool tryOffice(const std::function<void()> &call)
 {
     try {
-        return slide.get_FontFamilies();
+        call();
+        return true;
     } catch (const AppError &) {
-        return {};
+        return false;
     }
 }
 
@@ -113,14 +135,16 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
 
     ExportedDeck exported{shape, slideCount, {}};
     BeginProgress(2 * count, kExportCaption, true);
+    // The fonts only inform the user: where the office cannot tell them,
+    // the slides are exported all the same.
+    const bool tracking = tryOffice([&] { application().StartFontUseTracking(); });
     for (int i = 1; i <= count; ++i) {
-        office::Slide slide = slides.Item(i);
-        exported.fontFamilies << fontFamiliesOf(slide);
-        slide.Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
+        slides.Item(i).Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
         if (StepProgress(1))
             break;
     }
-    exported.fontFamilies.removeDuplicates();
+    if (tracking)
+        tryOffice([&] { exported.fontFamilies = familiesDrawnWithOthers(application().FinishFontUseTracking()); });
     return exported;
 }
 

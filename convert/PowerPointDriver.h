@@ -21,8 +21,8 @@ inline constexpr int MaxExportSlides = 10;
 extern std::optional<office::Slide> CurrentSlide;
 
 // What the export found: the shape its pictures have, for the build, the
-// number of slides the deck holds, and the font families of the exported
-// slides' text.
+// number of slides the deck holds, and the font families that the exported
+// slides' text asked for and the office drew with other families.
 struct ExportedDeck {
     SlideShape shape;
     int slideCount = 0;

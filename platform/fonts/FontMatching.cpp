@@ -128,13 +128,6 @@ QStringList familiesOf(const FcPattern *pattern, bool strongOnly)
     return families;
 }
 
-// Compared as fontconfig compares family names: blanks and case aside.
-bool sameFamily(QString first, QString second)
-{
-    const QChar blank = QLatin1Char(' ');
-    return first.remove(blank).compare(second.remove(blank), Qt::CaseInsensitive) == 0;
-}
-
 // Whether fontconfig draws the family with itself or a family bound to it
 // as strongly, rather than with a fallback.
 bool isMatched(FcConfig *config, const QString &family)
@@ -150,7 +143,7 @@ bool isMatched(FcConfig *config, const QString &family)
     const QStringList bound = familiesOf(pattern.get(), true);
     for (const QString &drawn : familiesOf(match.get(), false)) {
         for (const QString &candidate : bound) {
-            if (sameFamily(drawn, candidate))
+            if (SameFamily(drawn, candidate))
                 return true;
         }
     }
@@ -182,6 +175,12 @@ std::optional<QString> writeConfigurationWithAliases(const QString &folder)
     if (!file.commit())
         return std::nullopt;
     return name;
+}
+
+bool SameFamily(QString first, QString second)
+{
+    const QChar blank = QLatin1Char(' ');
+    return first.remove(blank).compare(second.remove(blank), Qt::CaseInsensitive) == 0;
 }
 
 QStringList unmatchedFamilies(const QStringList &families)

@@ -22,6 +22,10 @@ QByteArray aliasConfiguration();
 // configuration has them already or the file cannot be written.
 std::optional<QString> writeConfigurationWithAliases(const QString &folder);
 
+// Whether two names name one family, as fontconfig compares them: blanks
+// and case aside.
+bool SameFamily(QString first, QString second);
+
 // The families of the list that are neither installed nor bound to an
 // installed stand-in, each once, in the order of the list.
 QStringList unmatchedFamilies(const QStringList &families);

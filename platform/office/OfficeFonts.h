@@ -2,7 +2,8 @@
 
 // The fonts of the office this program starts: the environment that lets it
 // see the program's font aliases also where they are not installed. The
-// source also reads a slide's font families (Slide::get_FontFamilies).
+// source also tells which families the office drew text with
+// (Application::StartFontUseTracking).
 
 #include "platform/office/OfficeConnection.h"
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace velloran::office {
 
@@ -96,10 +97,6 @@ public:
     // filterName ".jpg" makes a JPEG (".png" a PNG). The folder must exist.
     void Export(const QString &fileName, const QString &filterName, int scaleWidth, int scaleHeight);
     Shapes get_Shapes();
-    // The font families of the text of the slide's shapes, groups included
-    // and tables not, each once: a text's Latin font where it has Latin
-    // text, its Asian font where it has Chinese, Japanese or Korean.
-    QStringList get_FontFamilies();
     void put_FollowMasterBackground(int triState);
     int get_FollowMasterBackground() const;
     void put_DisplayMasterShapes(int triState);
@@ -178,10 +175,22 @@ private:
 // report it before any work.
 void RequireSavableFolder(const QString &fileName);
 
+// A font family that text asked for while the office drew, and the
+// families it drew that text with (a missing glyph may take another).
+struct FontUse {
+    QString requested;
+    QStringList drawnWith;
+};
+
 class Application {
 public:
     explicit Application(std::shared_ptr<ObjectRef> ref);
     Presentations get_Presentations();
+    // The office notes, from the start to the finish, which families it
+    // drew text with for each family asked for: what a slide's export met,
+    // at the cost of two calls rather than a walk through every text.
+    void StartFontUseTracking();
+    std::vector<FontUse> FinishFontUseTracking();
 
 private:
     std::shared_ptr<ObjectRef> ref_;
