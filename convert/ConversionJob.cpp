@@ -72,6 +72,13 @@ ExportedDeck exportSlides(const QString &sourceName)
     return driver.ExportSlides(sourceName);
 }
 
+// Whether the source slide of picture n (from 1) is skipped by a slide show.
+// Pictures beyond the slides exported (left over from elsewhere) are not.
+bool isHidden(const ExportedDeck &exported, int n)
+{
+    return n <= static_cast<int>(exported.hiddenSlides.size()) && exported.hiddenSlides[n - 1];
+}
+
 // The work folder for one job, under its lock: emptied at the start and
 // removed at the end however the job ends.
 class WorkFolderLease {
@@ -144,7 +151,7 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
 }
 
 // The number of picture slides saved, and whether a stop ended the build.
-std::pair<int, bool> BuildPictureDeck(const QString &outputName, const SlideShape &shape)
+std::pair<int, bool> BuildPictureDeck(const QString &outputName, const ExportedDeck &exported)
 {
     const ScopeExit closeProgress([] { EndProgress(); });
     TmyPowerPoint driver;
@@ -158,7 +165,7 @@ std::pair<int, bool> BuildPictureDeck(const QString &outputName, const SlideShap
     // Started before the new presentation, so that the first picture is
     // stamped while the office makes it.
     StampPipeline stamping(names);
-    driver.NewPresentation(shape);
+    driver.NewPresentation(exported.shape);
 
     int saved = 0;
     bool stopped = false;
@@ -169,6 +176,8 @@ std::pair<int, bool> BuildPictureDeck(const QString &outputName, const SlideShap
         MarkJobPhase(JobPhase::Build);
         driver.AppendSlide();
         driver.ApplySlidePicture(name);
+        if (isHidden(exported, n))
+            driver.HideSlide();
         QFile::remove(name);
         saved = n;
         stopped = StepProgress(kProgressStep);
@@ -196,7 +205,7 @@ ConversionResult RunConversion(const WorkFolderLock &, const QString &sourceName
         result.stopped = true;
         return result;
     }
-    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(outputName, exported.shape);
+    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(outputName, exported);
     return result;
 }
 

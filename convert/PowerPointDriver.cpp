@@ -133,13 +133,15 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
     const int slideCount = slides.get_Count();
     const int count = std::min(slideCount, MaxExportSlides);
 
-    ExportedDeck exported{shape, slideCount, {}};
+    ExportedDeck exported{shape, slideCount, {}, {}};
     BeginProgress(2 * count, kExportCaption, true);
     // The fonts only inform the user: where the office cannot tell them,
     // the slides are exported all the same.
     const bool tracking = tryOffice([&] { application().StartFontUseTracking(); });
     for (int i = 1; i <= count; ++i) {
-        slides.Item(i).Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
+        office::Slide slide = slides.Item(i);
+        exported.hiddenSlides.push_back(slide.get_SlideShowTransition().get_Hidden() == office::msoTrue);
+        slide.Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
         if (StepProgress(1))
             break;
     }
@@ -178,6 +180,11 @@ void TmyPowerPoint::ApplySlidePicture(const QString &fileName)
     background.get_Fill().get_BackColor().put_SchemeColor(office::ppAccent1);
     background.get_Fill().put_Transparency(kOpaque);
     background.get_Fill().UserPicture(fileName);
+}
+
+void TmyPowerPoint::HideSlide()
+{
+    CurrentSlide->get_SlideShowTransition().put_Hidden(office::msoTrue);
 }
 
 void TmyPowerPoint::SavePresentationAs(const QString &fileName)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace velloran {
 
@@ -21,11 +22,13 @@ inline constexpr int MaxExportSlides = 10;
 extern std::optional<office::Slide> CurrentSlide;
 
 // What the export found: the shape its pictures have, for the build, the
-// number of slides the deck holds, and the font families that the exported
-// slides' text asked for and the office drew with other families.
+// number of slides the deck holds, which of the exported slides a slide show
+// skips, and the font families that the exported slides' text asked for and
+// the office drew with other families.
 struct ExportedDeck {
     SlideShape shape;
     int slideCount = 0;
+    std::vector<bool> hiddenSlides;
     QStringList fontFamilies;
 };
 
@@ -47,6 +50,8 @@ public:
     // Makes the image the current slide's background; the presentation keeps
     // its own copy, so the file may be deleted afterwards.
     void ApplySlidePicture(const QString &fileName);
+    // The current slide is skipped by a slide show, as its source slide was.
+    void HideSlide();
     void SavePresentationAs(const QString &fileName);
 
 private:

@@ -90,9 +90,22 @@ private:
     std::shared_ptr<ObjectRef> ref_;
 };
 
+// How a slide takes part in a slide show.
+class SlideShowTransition {
+public:
+    explicit SlideShowTransition(std::shared_ptr<ObjectRef> ref);
+    // msoTrue for a slide the show skips.
+    int get_Hidden() const;
+    void put_Hidden(int triState);
+
+private:
+    std::shared_ptr<ObjectRef> ref_;
+};
+
 class Slide {
 public:
     explicit Slide(std::shared_ptr<ObjectRef> ref);
+    SlideShowTransition get_SlideShowTransition();
     // Writes the slide as an image of exactly scaleWidth x scaleHeight pixels;
     // filterName ".jpg" makes a JPEG (".png" a PNG). The folder must exist.
     void Export(const QString &fileName, const QString &filterName, int scaleWidth, int scaleHeight);

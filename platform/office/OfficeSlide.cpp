@@ -49,6 +49,7 @@ constexpr std::array kPictureFormats{
 };
 
 const char kBitmapTableService[] = "com.sun.star.drawing.BitmapTable";
+const char kShownInShowProperty[] = "Visible";
 const QString kBackgroundPictureName = QStringLiteral("Velloran background %1");
 constexpr int kPercent = 100;
 
@@ -258,6 +259,29 @@ int Slide::get_DisplayMasterShapes() const
 ShapeRange Slide::get_Background()
 {
     return ShapeRange(ref_);
+}
+
+SlideShowTransition Slide::get_SlideShowTransition()
+{
+    return SlideShowTransition(ref_);
+}
+
+SlideShowTransition::SlideShowTransition(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
+
+// Impress keeps it the other way round: whether the show shows the page.
+int SlideShowTransition::get_Hidden() const
+{
+    return officeCall("SlideShowTransition.Hidden", Failure{messages::SlidePropertyFailed, {}}, [&] {
+        bool shown = true;
+        pageProperties(*ref_)->getPropertyValue(kShownInShowProperty) >>= shown;
+        return triState(!shown);
+    });
+}
+
+void SlideShowTransition::put_Hidden(int value)
+{
+    officeCall("SlideShowTransition.Hidden", Failure{messages::SlidePropertyFailed, {}},
+        [&] { pageProperties(*ref_)->setPropertyValue(kShownInShowProperty, css::uno::Any(!isTrue(value))); });
 }
 
 Shapes::Shapes(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}

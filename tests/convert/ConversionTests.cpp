@@ -200,6 +200,44 @@ TEST_F(ConversionTest, PagesTooElongatedAreRefusedBeforeAnyPicture)
     }
 }
 
+// Whether each slide of the deck on disk is skipped by a slide show.
+std::vector<bool> hiddenSlidesOf(const QString &fileName)
+{
+    office::OfficeApplicationServer server;
+    server.Connect();
+    office::Presentation deck = server.application().get_Presentations().Open(fileName, office::msoTrue, office::msoFalse, office::msoFalse);
+    const ScopeExit close([&] { deck.Close(); });
+    office::Slides slides = deck.get_Slides();
+    std::vector<bool> hidden;
+    for (int i = 1; i <= slides.get_Count(); ++i)
+        hidden.push_back(slides.Item(i).get_SlideShowTransition().get_Hidden() == office::msoTrue);
+    return hidden;
+}
+
+// A slide the author hid stays hidden: its picture slide is skipped by a
+// slide show too, in every format written.
+TEST_F(ConversionTest, HiddenSlidesStayHidden)
+{
+    const std::vector<bool> hidden{false, true, false, true};
+    const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("hidden.odp"), 4, 28000, 21000);
+    {
+        office::OfficeApplicationServer server;
+        server.Connect();
+        office::Presentation deck = server.application().get_Presentations().Open(source, office::msoFalse, office::msoFalse, office::msoFalse);
+        const ScopeExit close([&] { deck.Close(); });
+        for (int i = 1; i <= 4; ++i)
+            deck.get_Slides().Item(i).get_SlideShowTransition().put_Hidden(hidden[i - 1] ? office::msoTrue : office::msoFalse);
+        deck.SaveAs(source, office::ppSaveAsDefault, office::msoFalse);
+    }
+    ASSERT_EQ(hiddenSlidesOf(source), hidden);
+    for (const char *format : {"pictures.ppt", "pictures.pptx", "pictures.odp"}) {
+        SCOPED_TRACE(format);
+        output_ = out_.filePath(QString::fromUtf8(format));
+        convert(source);
+        EXPECT_EQ(hiddenSlidesOf(output_), hidden);
+    }
+}
+
 TEST_F(ConversionTest, ImagesOfAnEarlierJobNeverReachTheNextDeck)
 {
     QDir().mkpath(WorkFolder());
