@@ -15,6 +15,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -43,9 +48,17 @@ constexpr char kConvertCaption[] = "转换";
 constexpr char kHelpCaption[] = "帮助";
 constexpr char kExitCaption[] = "退出";
 
-constexpr char kPresentationFilter[] = "*.ppt|*.ppt";
-constexpr char kPresentationExt[] = ".ppt";
+// Every deck the office's presentation import reads, then the entry the
+// window has always offered, then any file.
+constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.potx;*.odp;*.fodp;*.otp|"
+                               "*.ppt|*.ppt|所有文件|*";
+// The decks and document the conversion writes, PowerPoint 97-2003 first.
+constexpr char kSaveFilter[] = "*.ppt|*.ppt|PowerPoint 演示文稿|*.pptx|OpenDocument 演示文稿|*.odp|"
+                               "PDF 文档|*.pdf";
 constexpr char kHelpVerb[] = "open";
+
+// Proposed beside the source when the output box is empty.
+constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
 // "宋体", a Song typeface, is what the layout was drawn with; these Song faces
 // stand in for it.
@@ -81,6 +94,27 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const char *caption, 
     return button;
 }
 
+// The local file a drag carries (the first, when a file manager drags
+// several); empty for anything else, which the boxes take as text.
+QString DraggedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+// Takes a drag that carries a file; true when it did.
+bool AcceptFileDrag(QDropEvent *event)
+{
+    if (DraggedFile(event->mimeData()).isEmpty())
+        return false;
+    event->acceptProposedAction();
+    return true;
+}
+
 QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const char *caption, int top)
 {
     auto *box = MakeControl<QGroupBox>(parent, name, QRect(0, top, parent->width(), kGroupBoxHeight));
@@ -97,6 +131,8 @@ TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
     setObjectName(QLatin1String(kMainWindowName));
     setWindowTitle(QLatin1String(kStoredCaption));
     setFont(WindowFont());
+    // A deck dropped anywhere but on the output box is the source.
+    setAcceptDrops(true);
     // Until a window manager reports a frame, the whole outer size is client.
     resize(kOuterSize);
     createControls();
@@ -187,7 +223,22 @@ void TFrmwordtopdf::closeForExit()
 
 void TFrmwordtopdf::btnselwordClick()
 {
-    BrowseOpenFile(*edtdocFilename, QLatin1String(kPresentationFilter));
+    if (BrowseOpenFile(*edtdocFilename, QString::fromUtf8(kOpenFilter)))
+        proposeOutputName();
+}
+
+void TFrmwordtopdf::openDeck(const QString &fileName)
+{
+    edtdocFilename->setText(fileName);
+    proposeOutputName();
+}
+
+void TFrmwordtopdf::proposeOutputName()
+{
+    if (!edtpdffileName->text().isEmpty())
+        return;
+    const QFileInfo source(edtdocFilename->text());
+    edtpdffileName->setText(source.dir().filePath(source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix)));
 }
 
 void TFrmwordtopdf::FormCreate()
@@ -203,7 +254,7 @@ void TFrmwordtopdf::FormClose()
 
 void TFrmwordtopdf::btnsavepdfClick()
 {
-    BrowseSaveFile(*edtpdffileName, QLatin1String(kPresentationFilter), QLatin1String(kPresentationExt));
+    BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter));
 }
 
 void TFrmwordtopdf::btnexitClick()
@@ -276,8 +327,46 @@ void TFrmwordtopdf::centreOnScreen()
     move(outer.topLeft());
 }
 
+void TFrmwordtopdf::dragEnterEvent(QDragEnterEvent *event)
+{
+    AcceptFileDrag(event);
+}
+
+void TFrmwordtopdf::dropEvent(QDropEvent *event)
+{
+    if (AcceptFileDrag(event))
+        openDeck(DraggedFile(event->mimeData()));
+}
+
+// A box takes a dropped file as its whole name, rather than the file's
+// address as text where the mouse is.
+bool TFrmwordtopdf::dropOnBox(QLineEdit *box, QEvent *event)
+{
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (!AcceptFileDrag(drop))
+        return false;
+    if (event->type() != QEvent::Drop)
+        return true;
+    const QString fileName = DraggedFile(drop->mimeData());
+    if (box == edtdocFilename)
+        openDeck(fileName);
+    else
+        box->setText(fileName);
+    return true;
+}
+
 bool TFrmwordtopdf::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (dropOnBox(static_cast<QLineEdit *>(watched), event))
+            return true;
+        break;
+    default:
+        break;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == edtdocFilename) {
             runCommand([this] { btnselwordClick(); });

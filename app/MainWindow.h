@@ -33,6 +33,10 @@ public:
     void btnexitClick();
     void Button1Click();
 
+    // Puts the deck into the source box, as a deck dropped or given on the
+    // command line, and proposes an output beside it when none is named.
+    void openDeck(const QString &fileName);
+
     // Closes every window as the user would, for a program asked to end: a
     // running conversion is stopped without a question, and the windows
     // close once it has returned.
@@ -47,6 +51,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -55,6 +61,8 @@ private:
     bool fitOuterSize();
     void centreOnScreen();
     void setConvertEnabled(bool enabled);
+    void proposeOutputName();
+    bool dropOnBox(QLineEdit *box, QEvent *event);
 
     QGroupBox *GroupBox1;
     QLineEdit *edtdocFilename;
