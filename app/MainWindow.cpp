@@ -10,7 +10,7 @@
 #include "util/FileLocations.h"
 #include "util/Files.h"
 #include "util/MessageBoxes.h"
-#include "util/Shell.h"
+#include "util/HelpViewer.h"
 #include "util/Version.h"
 
 #include <QApplication>
@@ -55,8 +55,6 @@ constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.p
 // The decks and document the conversion writes, PowerPoint 97-2003 first.
 constexpr char kSaveFilter[] = "*.ppt|*.ppt|PowerPoint 演示文稿|*.pptx|OpenDocument 演示文稿|*.odp|"
                                "PDF 文档|*.pdf";
-constexpr char kHelpVerb[] = "open";
-
 // Proposed beside the source when the output box is empty.
 constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
@@ -157,6 +155,7 @@ void TFrmwordtopdf::createControls()
     Button1 = MakeButton(this, "Button1", kHelpCaption, kHelpButtonRect);
     btnexit = MakeButton(this, "btnexit", kExitCaption, kExitButtonRect);
     SkinData1 = new SkinData(this);
+    helpViewer_ = new HelpViewer(this);
 
     edtdocFilename->installEventFilter(this);
     edtpdffileName->installEventFilter(this);
@@ -264,7 +263,7 @@ void TFrmwordtopdf::btnexitClick()
 
 void TFrmwordtopdf::Button1Click()
 {
-    ShellOpen(HelpFileFor(GetAppPath()), QLatin1String(kHelpVerb));
+    helpViewer_->open(HelpFileFor(GetAppPath()));
 }
 
 // A store that fails is shown, and the window closes all the same.

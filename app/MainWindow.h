@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace velloran {
 
+class HelpViewer;
 class SkinData;
 class WorkFolderLock;
 
@@ -74,6 +75,7 @@ private:
     QPushButton *Button1;
     QPushButton *btnexit;
     SkinData *SkinData1;
+    HelpViewer *helpViewer_;
 
     bool shown_ = false;
     bool closingForExit_ = false;
