@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what an installed
-# program needs: the files in their places, a valid desktop entry, the run
+# program needs: the files in their places (icons of their sizes, manual
+# pages), a valid desktop entry, the run
 # path to the office and the version information after stripping. Then makes
 # the prefix read-only and converts a deck with the installed velloran-convert,
 # with HOME and the XDG folders in a temporary folder: the work folder must
@@ -31,10 +32,11 @@ fail() {
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
-for file in bin/velloran bin/velloran-convert share/velloran/velloran.chm \
-  share/applications/velloran.desktop share/icons/hicolor/32x32/apps/velloran.png; do
+scripts="$(dirname "$0")/../../scripts"
+while read -r file; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
-done
+done < <(grep -v '^#' "$scripts/installed-files")
+"$scripts/check-installed" "$prefix" || fail "the icons or manual pages are not right"
 desktop-file-validate "$prefix/share/applications/velloran.desktop" || fail "the desktop entry is not valid"
 for program in velloran velloran-convert; do
   readelf -d "$prefix/bin/$program" | grep -E '\((RUNPATH|RPATH)\)' | grep -qF "$office_dir" \
