@@ -18,13 +18,13 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 namespace velloran {
 namespace {
@@ -237,7 +237,8 @@ void TFrmwordtopdf::proposeOutputName()
     if (!edtpdffileName->text().isEmpty())
         return;
     const QFileInfo source(edtdocFilename->text());
-    edtpdffileName->setText(source.dir().filePath(source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix)));
+    const QString name = source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix);
+    edtpdffileName->setText(source.dir().filePath(name));
 }
 
 void TFrmwordtopdf::FormCreate()
@@ -356,16 +357,10 @@ bool TFrmwordtopdf::dropOnBox(QLineEdit *box, QEvent *event)
 
 bool TFrmwordtopdf::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        if (dropOnBox(static_cast<QLineEdit *>(watched), event))
-            return true;
-        break;
-    default:
-        break;
-    }
+    const QEvent::Type type = event->type();
+    const bool drag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+    if (auto *box = qobject_cast<QLineEdit *>(watched); drag && box && dropOnBox(box, event))
+        return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == edtdocFilename) {
             runCommand([this] { btnselwordClick(); });

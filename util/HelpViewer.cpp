@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <iterator>
+
 namespace velloran {
 namespace {
 
