@@ -38,6 +38,19 @@ while read -r file; do
 done < <(grep -v '^#' "$scripts/installed-files")
 "$scripts/check-installed" "$prefix" || fail "the icons or manual pages are not right"
 desktop-file-validate "$prefix/share/applications/velloran.desktop" || fail "the desktop entry is not valid"
+# The menu entry passes the file it is asked to open, and opens every kind of
+# deck the program reads, by the content types the system's database gives
+# their extensions.
+entry="$prefix/share/applications/velloran.desktop"
+grep -qx 'Exec=velloran %f' "$entry" || fail "the desktop entry does not pass the file"
+types="$(sed -n 's/^MimeType=//p' "$entry")"
+for ext in ppt pptx pps ppsx pot potx odp fodp otp; do
+  found=""
+  while read -r type; do
+    [[ ";$types" == *";$type;"* ]] && found="$type"
+  done < <(sed -n "s/^\([^:]*\):\*\.$ext\$/\1/p" /usr/share/mime/globs)
+  [ -n "$found" ] || fail "the desktop entry opens no type of .$ext decks: $types"
+done
 for program in velloran velloran-convert; do
   readelf -d "$prefix/bin/$program" | grep -E '\((RUNPATH|RPATH)\)' | grep -qF "$office_dir" \
     || fail "$program has lost its run path to $office_dir"
