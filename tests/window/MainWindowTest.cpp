@@ -358,7 +358,7 @@ bool DropOn(QWidget *target, const QMimeData &data)
 // source, whose output is proposed when none is named.
 TEST_F(MainWindowBrowse, ADroppedDeckReplacesTheNameOfTheBoxItLandsOn)
 {
-    const QString deck = path(QStringLiteral("拖入的 deck #1.ppt"));
+    const QString deck = path(QStringLiteral("拖入的 deck #x.ppt"));
     const QString other = path(QStringLiteral("second.odp"));
     const struct {
         const char *target; // a control, or the window itself
@@ -384,7 +384,7 @@ TEST_F(MainWindowBrowse, ADroppedDeckReplacesTheNameOfTheBoxItLandsOn)
         const auto expected = [&](const char *what) {
             const QString text = QString::fromUtf8(what);
             return text == QLatin1String("dropped")    ? deck
-                   : text == QLatin1String("proposed") ? path(QStringLiteral("拖入的 deck #1_图片版.ppt"))
+                   : text == QLatin1String("proposed") ? path(QStringLiteral("拖入的 deck #x_图片版.ppt"))
                                                        : text;
         };
         EXPECT_EQ(edit(window, "edtdocFilename")->text(), expected(c.source)) << c.target;
