@@ -11,18 +11,22 @@
 #include "util/FileLocations.h"
 #include "util/Files.h"
 #include "util/MessageBoxes.h"
-#include "util/Shell.h"
+#include "util/HelpViewer.h"
 #include "util/Version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 namespace velloran {
 namespace {
@@ -46,9 +50,15 @@ constexpr char kConvertCaption[] = "转换";
 constexpr char kHelpCaption[] = "帮助";
 constexpr char kExitCaption[] = "退出";
 
-constexpr char kPresentationFilter[] = "*.ppt|*.ppt";
-constexpr char kPresentationExt[] = ".ppt";
-constexpr char kHelpVerb[] = "open";
+// Every deck the office's presentation import reads, then the entry the
+// window has always offered, then any file.
+constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.potx;*.odp;*.fodp;*.otp|"
+                               "*.ppt|*.ppt|所有文件|*";
+// The decks and document the conversion writes, PowerPoint 97-2003 first.
+constexpr char kSaveFilter[] = "*.ppt|*.ppt|PowerPoint 演示文稿|*.pptx|OpenDocument 演示文稿|*.odp|"
+                               "PDF 文档|*.pdf";
+// Proposed beside the source when the output box is empty.
+constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
 // "宋体", a Song typeface, is what the layout was drawn with; these Song faces
 // stand in for it.
@@ -84,6 +94,27 @@ QPushButton *MakeButton(QWidget *parent, const char *name, const char *caption, 
     return button;
 }
 
+// The local file a drag carries (the first, when a file manager drags
+// several); empty for anything else, which the boxes take as text.
+QString DraggedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return {};
+}
+
+// Takes a drag that carries a file; true when it did.
+bool AcceptFileDrag(QDropEvent *event)
+{
+    if (DraggedFile(event->mimeData()).isEmpty())
+        return false;
+    event->acceptProposedAction();
+    return true;
+}
+
 QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const char *caption, int top)
 {
     auto *box = MakeControl<QGroupBox>(parent, name, QRect(0, top, parent->width(), kGroupBoxHeight));
@@ -100,6 +131,8 @@ TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
     setObjectName(QLatin1String(kMainWindowName));
     setWindowTitle(QLatin1String(kStoredCaption));
     setFont(WindowFont());
+    // A deck dropped anywhere but on the output box is the source.
+    setAcceptDrops(true);
     // Until a window manager reports a frame, the whole outer size is client.
     resize(kOuterSize);
     createControls();
@@ -124,6 +157,7 @@ void TFrmwordtopdf::createControls()
     Button1 = MakeButton(this, "Button1", kHelpCaption, kHelpButtonRect);
     btnexit = MakeButton(this, "btnexit", kExitCaption, kExitButtonRect);
     SkinData1 = new SkinData(this);
+    helpViewer_ = new HelpViewer(this);
 
     edtdocFilename->installEventFilter(this);
     edtpdffileName->installEventFilter(this);
@@ -193,7 +227,23 @@ void TFrmwordtopdf::closeForExit()
 
 void TFrmwordtopdf::btnselwordClick()
 {
-    BrowseOpenFile(*edtdocFilename, QLatin1String(kPresentationFilter));
+    if (BrowseOpenFile(*edtdocFilename, QString::fromUtf8(kOpenFilter)))
+        proposeOutputName();
+}
+
+void TFrmwordtopdf::openDeck(const QString &fileName)
+{
+    edtdocFilename->setText(fileName);
+    proposeOutputName();
+}
+
+void TFrmwordtopdf::proposeOutputName()
+{
+    if (!edtpdffileName->text().isEmpty())
+        return;
+    const QFileInfo source(edtdocFilename->text());
+    const QString name = source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix);
+    edtpdffileName->setText(source.dir().filePath(name));
 }
 
 void TFrmwordtopdf::FormCreate()
@@ -209,7 +259,7 @@ void TFrmwordtopdf::FormClose()
 
 void TFrmwordtopdf::btnsavepdfClick()
 {
-    BrowseSaveFile(*edtpdffileName, QLatin1String(kPresentationFilter), QLatin1String(kPresentationExt));
+    BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter));
 }
 
 void TFrmwordtopdf::btnexitClick()
@@ -219,7 +269,7 @@ void TFrmwordtopdf::btnexitClick()
 
 void TFrmwordtopdf::Button1Click()
 {
-    ShellOpen(HelpFileFor(GetAppPath()), QLatin1String(kHelpVerb));
+    helpViewer_->open(HelpFileFor(GetAppPath()));
 }
 
 // A store that fails is shown, and the window closes all the same.
@@ -282,8 +332,40 @@ void TFrmwordtopdf::centreOnScreen()
     move(outer.topLeft());
 }
 
+void TFrmwordtopdf::dragEnterEvent(QDragEnterEvent *event)
+{
+    AcceptFileDrag(event);
+}
+
+void TFrmwordtopdf::dropEvent(QDropEvent *event)
+{
+    if (AcceptFileDrag(event))
+        openDeck(DraggedFile(event->mimeData()));
+}
+
+// A box takes a dropped file as its whole name, rather than the file's
+// address as text where the mouse is.
+bool TFrmwordtopdf::dropOnBox(QLineEdit *box, QEvent *event)
+{
+    auto *drop = static_cast<QDropEvent *>(event);
+    if (!AcceptFileDrag(drop))
+        return false;
+    if (event->type() != QEvent::Drop)
+        return true;
+    const QString fileName = DraggedFile(drop->mimeData());
+    if (box == edtdocFilename)
+        openDeck(fileName);
+    else
+        box->setText(fileName);
+    return true;
+}
+
 bool TFrmwordtopdf::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    const bool drag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+    if (auto *box = qobject_cast<QLineEdit *>(watched); drag && box && dropOnBox(box, event))
+        return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == edtdocFilename) {
             runCommand([this] { btnselwordClick(); });

@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace velloran {
 
+class HelpViewer;
 class SkinData;
 class WorkFolderLock;
 
@@ -33,6 +34,10 @@ public:
     void btnexitClick();
     void Button1Click();
 
+    // Puts the deck into the source box, as a deck dropped or given on the
+    // command line, and proposes an output beside it when none is named.
+    void openDeck(const QString &fileName);
+
     // Closes every window as the user would, for a program asked to end: a
     // running conversion is stopped without a question, and the windows
     // close once it has returned.
@@ -47,6 +52,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -55,6 +62,8 @@ private:
     bool fitOuterSize();
     void centreOnScreen();
     void setConvertEnabled(bool enabled);
+    void proposeOutputName();
+    bool dropOnBox(QLineEdit *box, QEvent *event);
 
     QGroupBox *GroupBox1;
     QLineEdit *edtdocFilename;
@@ -66,6 +75,7 @@ private:
     QPushButton *Button1;
     QPushButton *btnexit;
     SkinData *SkinData1;
+    HelpViewer *helpViewer_;
 
     bool shown_ = false;
     bool closingForExit_ = false;

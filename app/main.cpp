@@ -6,17 +6,48 @@
 #include "platform/office/OfficeConnection.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 
 #include <csignal>
+
+namespace {
+
+constexpr char kDeckArgument[] = "文件";
+constexpr char kDeckArgumentHelp[] = "要转换的演示文稿";
+constexpr char kDeckArgumentSyntax[] = "[文件]";
+constexpr int kUsageExitCode = 2;
+
+// The deck named on the command line (as a file manager's "open with"
+// passes it), made absolute; empty when none is named.
+QString DeckArgument(const QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addPositionalArgument(QString::fromUtf8(kDeckArgument), QString::fromUtf8(kDeckArgumentHelp),
+                                 QString::fromUtf8(kDeckArgumentSyntax));
+    parser.process(app);
+    const QStringList decks = parser.positionalArguments();
+    if (decks.size() > 1)
+        parser.showHelp(kUsageExitCode);
+    return decks.isEmpty() ? QString() : QFileInfo(decks.front()).absoluteFilePath();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     velloran::PrepareApplication(app);
+    const QString deck = DeckArgument(app);
     // The office runtime belongs to this, the user-interface thread, on which
     // every conversion runs.
     velloran::runCommand([] { velloran::office::bootstrapOfficeRuntime(); });
+    // The window restores the stored names as it is made; a deck named on
+    // the command line takes the source box's place.
     velloran::TFrmwordtopdf window;
+    if (!deck.isEmpty())
+        window.openDeck(deck);
     // A request to end (Ctrl-C, kill, a closed terminal) closes the window as
     // the user would, so that the office is asked to quit and leaves nothing
     // behind.

@@ -6,12 +6,33 @@ install(TARGETS velloran velloran-convert RUNTIME DESTINATION "${CMAKE_INSTALL_B
 install(FILES "${CMAKE_BINARY_DIR}/app/velloran.chm" DESTINATION "${VELLORAN_DATA_DIR}" OPTIONAL)
 install(FILES "${CMAKE_SOURCE_DIR}/app/desktop/velloran.desktop"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "${CMAKE_SOURCE_DIR}/app/resources/velloran.png"
-  DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps")
 # The font aliases, for an administrator who wants them system-wide (a link
 # in /etc/fonts/conf.d). The package does not switch them on for every
 # program: the office that velloran starts reads them anyway.
 install(FILES "${VELLORAN_FONT_ALIASES}" DESTINATION "${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail")
+# The icon in the sizes desktops use and as a scalable one (drawn by
+# scripts/make_icon.py).
+install(DIRECTORY "${CMAKE_SOURCE_DIR}/app/resources/icons/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
+
+# The manual pages, compressed as Debian keeps them; -n leaves the time out,
+# so that a build makes the same file twice.
+set(_man_pages "${CMAKE_SOURCE_DIR}/app/velloran.1" "${CMAKE_SOURCE_DIR}/cli/velloran-convert.1")
+set(_man_dir "${CMAKE_BINARY_DIR}/man")
+set(_man_outputs)
+file(MAKE_DIRECTORY "${_man_dir}")
+foreach(_page IN LISTS _man_pages)
+  get_filename_component(_name "${_page}" NAME)
+  add_custom_command(
+    OUTPUT "${_man_dir}/${_name}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${_page}" "${_man_dir}/${_name}"
+    COMMAND gzip -9 -n -f "${_man_dir}/${_name}"
+    DEPENDS "${_page}"
+    COMMENT "Compressing the manual page ${_name}"
+    VERBATIM)
+  list(APPEND _man_outputs "${_man_dir}/${_name}.gz")
+endforeach()
+add_custom_target(velloran_man ALL DEPENDS ${_man_outputs})
+install(FILES ${_man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velloran)

@@ -5,12 +5,31 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <iterator>
+#include <string_view>
+
 namespace velloran {
 namespace {
 
 constexpr QChar kFilterSeparator = QLatin1Char('|');
 constexpr QChar kVclPatternSeparator = QLatin1Char(';');
 constexpr char kQtFilterSeparator[] = ";;";
+constexpr QChar kGlobsOpen = QLatin1Char('(');
+constexpr QChar kGlobsClose = QLatin1Char(')');
+constexpr QChar kGlobSeparator = QLatin1Char(' ');
+constexpr char kExtensionGlobPrefix[] = "*.";
+constexpr char kWildcards[] = "*?[";
+
+// The filter entry whose first glob names the text's extension, else the first.
+QString NameFilterFor(const QStringList &entries, const QString &text)
+{
+    for (const QString &entry : entries) {
+        const QString ext = NameFilterExtension(entry);
+        if (!ext.isEmpty() && text.endsWith(ext, Qt::CaseInsensitive))
+            return entry;
+    }
+    return entries.value(0);
+}
 
 // Preset with the filter and the box's text, with no owner, so that it is
 // modal for the whole application. Any name may be typed.
@@ -38,9 +57,26 @@ QString QtNameFilters(const QString &filter)
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QStringList globs = parts[i + 1].split(kVclPatternSeparator, Qt::SkipEmptyParts);
-        entries << parts[i] + QStringLiteral(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
+        entries << parts[i] + kGlobSeparator + kGlobsOpen + globs.join(kGlobSeparator) + kGlobsClose;
     }
     return entries.join(QLatin1String(kQtFilterSeparator));
+}
+
+QString NameFilterExtension(const QString &qtNameFilter)
+{
+    const qsizetype open = qtNameFilter.lastIndexOf(kGlobsOpen);
+    const qsizetype close = qtNameFilter.lastIndexOf(kGlobsClose);
+    if (open < 0 || close < open)
+        return {};
+    const QString glob = qtNameFilter.mid(open + 1, close - open - 1).section(kGlobSeparator, 0, 0);
+    const qsizetype prefix = qsizetype(std::size(kExtensionGlobPrefix) - 1);
+    if (!glob.startsWith(QLatin1String(kExtensionGlobPrefix)) || glob.size() == prefix)
+        return {};
+    const QString ext = glob.mid(prefix - 1);
+    for (const char wildcard : std::string_view(kWildcards))
+        if (ext.contains(QLatin1Char(wildcard)))
+            return {};
+    return ext;
 }
 
 bool BrowseOpenFile(QLineEdit &edit, const QString &filter)
@@ -54,14 +90,16 @@ bool BrowseOpenFile(QLineEdit &edit, const QString &filter)
     return true;
 }
 
-void BrowseSaveFile(QLineEdit &edit, const QString &filter, const QString &ext)
+void BrowseSaveFile(QLineEdit &edit, const QString &filter)
 {
     QFileDialog dialog;
     PrepareDialog(dialog, QFileDialog::AcceptSave, edit, filter);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectNameFilter(NameFilterFor(dialog.nameFilters(), edit.text()));
     const QString chosen = RunDialog(dialog);
     if (chosen.isEmpty())
         return;
+    const QString ext = NameFilterExtension(dialog.selectedNameFilter());
     edit.setText(ext.isEmpty() ? chosen : ChangeFileExt(chosen, ext));
 }
 

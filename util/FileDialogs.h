@@ -13,15 +13,20 @@ namespace velloran {
 // ("description (pattern pattern)" entries joined by ";;").
 QString QtNameFilters(const QString &filter);
 
+// The extension, with its dot, that the filter entry's first glob names
+// ("*.pptx" gives ".pptx"); empty for an entry such as "*" that names none.
+QString NameFilterExtension(const QString &qtNameFilter);
+
 // Opens the open dialog on the box's text; true when the user chose a file,
 // whose full path then stands in the box. Neither the file nor its folder has
 // to exist.
 bool BrowseOpenFile(QLineEdit &edit, const QString &filter);
 
-// Opens the save dialog on the box's text; on confirmation the box gets the
-// full path chosen, its extension replaced by ext (given with its dot) unless
-// ext is empty. The dialog neither asks before overwriting (the conversion
-// asks) nor adds an extension of its own.
-void BrowseSaveFile(QLineEdit &edit, const QString &filter, const QString &ext);
+// Opens the save dialog on the box's text, with the filter entry of the
+// text's extension chosen (the first entry when none has it); on confirmation
+// the box gets the full path chosen, its extension replaced by the one of the
+// entry then chosen, if that entry names one. The dialog neither asks before
+// overwriting (the conversion asks) nor adds an extension of its own.
+void BrowseSaveFile(QLineEdit &edit, const QString &filter);
 
 } // namespace velloran

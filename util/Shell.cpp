@@ -23,11 +23,16 @@ QString ShellOpenErrorText(int result)
     }
 }
 
+void ShowShellOpenError(const QString &fileName, int result)
+{
+    ShowErrorBox(QString::fromUtf8(kOpenFileCaption) + fileName, ShellOpenErrorText(result));
+}
+
 void ShellOpen(const QString &fileName, const QString &verb)
 {
     const int result = shell::OpenWithAssociatedProgram(fileName, verb);
     if (!shell::succeeded(result))
-        ShowErrorBox(QString::fromUtf8(kOpenFileCaption) + fileName, ShellOpenErrorText(result));
+        ShowShellOpenError(fileName, result);
 }
 
 } // namespace velloran

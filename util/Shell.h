@@ -19,6 +19,9 @@ inline constexpr char kShellRunFailed[] = "文件运行错误！";
 // error box captioned kOpenFileCaption followed by the file name.
 void ShellOpen(const QString &fileName, const QString &verb);
 
+// The box ShellOpen shows for a failed result code.
+void ShowShellOpenError(const QString &fileName, int result);
+
 // The message ShellOpen shows for a failed result code.
 QString ShellOpenErrorText(int result);
 

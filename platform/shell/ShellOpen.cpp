@@ -62,21 +62,17 @@ int launch(GAppInfo *program, GFile *file)
     return failure ? resultForError(*failure) : kNoAssociation;
 }
 
-} // namespace
-
-int OpenWithAssociatedProgram(const QString &fileName, const QString &verb)
+// The program associated with the file, in program; kAssociated or why
+// there is none.
+int findProgram(GFile *file, const QString &verb, GObjectPtr<GAppInfo> &program)
 {
-    if (fileName.isEmpty())
-        return kFileNotFound;
-    const GObjectPtr<GFile> file(g_file_new_for_path(QFile::encodeName(fileName).constData()));
-
     ErrorSlot error;
-    const GObjectPtr<GFileInfo> info(g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                                       G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
+    const GObjectPtr<GFileInfo> info(
+        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, error.out()));
     if (!info) {
         const GErrorPtr failure = error.take();
         if (!failure || g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
-            return resultForMissing(file.get());
+            return resultForMissing(file);
         return resultForError(*failure);
     }
     if (!isOpenVerb(verb))
@@ -85,10 +81,38 @@ int OpenWithAssociatedProgram(const QString &fileName, const QString &verb)
     const char *contentType = g_file_info_get_content_type(info.get());
     if (!contentType)
         return kNoAssociation;
-    const GObjectPtr<GAppInfo> program(g_app_info_get_default_for_type(contentType, FALSE));
-    if (!program)
-        return kNoAssociation;
+    program.reset(g_app_info_get_default_for_type(contentType, FALSE));
+    return program ? kAssociated : kNoAssociation;
+}
+
+GObjectPtr<GFile> fileFor(const QString &fileName)
+{
+    return GObjectPtr<GFile>(g_file_new_for_path(QFile::encodeName(fileName).constData()));
+}
+
+} // namespace
+
+int OpenWithAssociatedProgram(const QString &fileName, const QString &verb)
+{
+    if (fileName.isEmpty())
+        return kFileNotFound;
+    const GObjectPtr<GFile> file = fileFor(fileName);
+    GObjectPtr<GAppInfo> program;
+    const int found = findProgram(file.get(), verb, program);
+    if (!succeeded(found))
+        return found;
     return launch(program.get(), file.get());
+}
+
+int AssociatedExecutable(const QString &fileName, const QString &verb, QString &executable)
+{
+    if (fileName.isEmpty())
+        return kFileNotFound;
+    GObjectPtr<GAppInfo> program;
+    const int found = findProgram(fileFor(fileName).get(), verb, program);
+    if (succeeded(found))
+        executable = QFile::decodeName(g_app_info_get_executable(program.get()));
+    return found;
 }
 
 } // namespace velloran::shell

@@ -19,12 +19,18 @@ inline constexpr int kAssociationIncomplete = 27; // the associated program is u
 inline constexpr int kNoAssociation = 31;
 inline constexpr int kLastErrorCode = 32;
 inline constexpr int kStarted = 42;
+inline constexpr int kAssociated = 43;
 
 // The verb that opens a file with its associated program; also taken when the
 // verb is empty. No other verb is associated with any type here.
 inline constexpr char kVerbOpen[] = "open";
 
 int OpenWithAssociatedProgram(const QString &fileName, const QString &verb);
+
+// The executable of the program that OpenWithAssociatedProgram would start
+// for the file, as its desktop entry names it, in executable; kAssociated,
+// or the failure OpenWithAssociatedProgram would report before starting it.
+int AssociatedExecutable(const QString &fileName, const QString &verb, QString &executable);
 
 constexpr bool succeeded(int result)
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what an installed
-# program needs: the files in their places, a valid desktop entry, the run
+# program needs: the files in their places (icons of their sizes, manual
+# pages), a valid desktop entry, the run
 # path to the office and the version information after stripping. Then makes
 # the prefix read-only and converts a deck with the installed velloran-convert,
 # with HOME and the XDG folders in a temporary folder: the work folder must
@@ -31,11 +32,25 @@ fail() {
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
-for file in bin/velloran bin/velloran-convert share/velloran/velloran.chm \
-  share/applications/velloran.desktop share/icons/hicolor/32x32/apps/velloran.png; do
+scripts="$(dirname "$0")/../../scripts"
+while read -r file; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
-done
+done < <(grep -v '^#' "$scripts/installed-files")
+"$scripts/check-installed" "$prefix" || fail "the icons or manual pages are not right"
 desktop-file-validate "$prefix/share/applications/velloran.desktop" || fail "the desktop entry is not valid"
+# The menu entry passes the file it is asked to open, and opens every kind of
+# deck the program reads, by the content types the system's database gives
+# their extensions.
+entry="$prefix/share/applications/velloran.desktop"
+grep -qx 'Exec=velloran %f' "$entry" || fail "the desktop entry does not pass the file"
+types="$(sed -n 's/^MimeType=//p' "$entry")"
+for ext in ppt pptx pps ppsx pot potx odp fodp otp; do
+  found=""
+  while read -r type; do
+    [[ ";$types" == *";$type;"* ]] && found="$type"
+  done < <(sed -n "s/^\([^:]*\):\*\.$ext\$/\1/p" /usr/share/mime/globs)
+  [ -n "$found" ] || fail "the desktop entry opens no type of .$ext decks: $types"
+done
 for program in velloran velloran-convert; do
   readelf -d "$prefix/bin/$program" | grep -E '\((RUNPATH|RPATH)\)' | grep -qF "$office_dir" \
     || fail "$program has lost its run path to $office_dir"

@@ -12,6 +12,8 @@ namespace {
 
 constexpr char kSystemMimeDatabase[] = "/usr/share/mime";
 constexpr char kDesktopFileName[] = "velloran-test-viewer.desktop";
+constexpr char kHelpDesktopFileName[] = "velloran-test-help-viewer.desktop";
+constexpr char kRealHelpViewer[] = "/usr/bin/xchm";
 
 DesktopEnvironment environment;
 
@@ -19,6 +21,20 @@ void makeFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
         throw std::runtime_error("cannot create " + path.toStdString());
+}
+
+// A script of the test's own, with a desktop entry that opens the content
+// type with it.
+void installProgram(const QString &dataHome, const QString &program, const QString &script, const char *desktopFile,
+                    const char *contentType)
+{
+    writeFile(program, script.toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(dataHome + QStringLiteral("/applications/") + QLatin1String(desktopFile),
+              QStringLiteral("[Desktop Entry]\nType=Application\nName=Velloran test program\n"
+                             "Exec=%1 %f\nMimeType=%2;\nNoDisplay=true\n")
+                  .arg(program, QLatin1String(contentType))
+                  .toUtf8());
 }
 
 } // namespace
@@ -39,18 +55,28 @@ void setUpDesktopEnvironment(const QString &root)
 
     // Writes its first argument to the marker in one step, so that the test
     // never reads half of it.
-    const QString viewer = root + QStringLiteral("/viewer.sh");
-    writeFile(viewer, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
-                          .arg(environment.markerFile)
-                          .toUtf8());
-    QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeFile(dataHome + QStringLiteral("/applications/") + QLatin1String(kDesktopFileName),
-              QStringLiteral("[Desktop Entry]\nType=Application\nName=Velloran test viewer\n"
-                             "Exec=%1 %f\nMimeType=text/plain;\nNoDisplay=true\n")
-                  .arg(viewer)
-                  .toUtf8());
+    installProgram(dataHome, root + QStringLiteral("/viewer.sh"),
+                   QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
+                       .arg(environment.markerFile),
+                   kDesktopFileName, "text/plain");
+
+    environment.helpStarts = root + QStringLiteral("/help-starts");
+    environment.helpHold = root + QStringLiteral("/help-hold");
+    environment.realHelpViewer = root + QStringLiteral("/real-help-viewer");
+    makeFolder(root + QStringLiteral("/bin"));
+    installProgram(dataHome, root + QStringLiteral("/bin/xchm"),
+                   QStringLiteral("#!/bin/sh\n"
+                                  "[ -e '%1' ] && exec %2 \"$@\"\n"
+                                  "printf '%s %s\\n' \"$1\" \"$XDG_CONFIG_HOME\" >> '%3'\n"
+                                  "read line < '%4'\n")
+                       .arg(environment.realHelpViewer, QLatin1String(kRealHelpViewer), environment.helpStarts,
+                            environment.helpHold),
+                   kHelpDesktopFileName, "application/vnd.ms-htmlhelp");
+
     writeFile(configHome + QStringLiteral("/mimeapps.list"),
-              QStringLiteral("[Default Applications]\ntext/plain=%1\n").arg(QLatin1String(kDesktopFileName)).toUtf8());
+              QStringLiteral("[Default Applications]\ntext/plain=%1\napplication/vnd.ms-htmlhelp=%2\n")
+                  .arg(QLatin1String(kDesktopFileName), QLatin1String(kHelpDesktopFileName))
+                  .toUtf8());
 
     qputenv("XDG_DATA_HOME", dataHome.toUtf8());
     qputenv("XDG_CONFIG_HOME", configHome.toUtf8());

@@ -12,6 +12,13 @@ namespace velloran::test {
 struct DesktopEnvironment {
     QString root;
     QString markerFile; // written by the associated program: the path it got
+    // Help files go to a stand-in named as the CHM viewer: it appends the
+    // file it got and its configuration folder to helpStarts and waits on
+    // helpHold (a named pipe the test creates) until it is ended. With
+    // realHelpViewer present it is the real viewer instead.
+    QString helpStarts;
+    QString helpHold;
+    QString realHelpViewer;
 };
 
 // Creates the folders and sets XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DATA_DIRS

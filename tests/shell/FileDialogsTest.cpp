@@ -13,6 +13,7 @@ namespace velloran {
 namespace {
 
 const QString kFilter = QStringLiteral("*.ppt|*.ppt");
+const QString kSaveFilter = QStringLiteral("*.ppt|*.ppt|新格式|*.pptx|文档|*.pdf;*.PDF|所有文件|*");
 
 void cancel(QFileDialog &dialog)
 {
@@ -25,6 +26,20 @@ TEST(QtNameFilters, TurnsDescriptionPatternPairsIntoQtFilters)
     EXPECT_EQ(QtNameFilters(QStringLiteral("Presentations|*.ppt;*.pps|All files|*")),
               QStringLiteral("Presentations (*.ppt *.pps);;All files (*)"));
     EXPECT_EQ(QtNameFilters(QString()), QString());
+}
+
+TEST(QtNameFilters, AnEntryNamesTheExtensionOfItsFirstGlob)
+{
+    const struct {
+        const char *entry;
+        const char *ext;
+    } cases[] = {
+        {"*.ppt (*.ppt)", ".ppt"},         {"演示文稿 (*.pptx *.ppt)", ".pptx"}, {"所有文件 (*)", ""},
+        {"备份 (*.pp?)", ""},                {"压缩 (*.tar.gz)", ".tar.gz"},      {"no globs", ""},
+        {"(a) 文档 (*.odp)", ".odp"},        {"任意 (*.)", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NameFilterExtension(QString::fromUtf8(c.entry)), QString::fromUtf8(c.ext)) << c.entry;
 }
 
 class FileDialogs : public testing::Test {
@@ -76,32 +91,44 @@ TEST_F(FileDialogs, CancelLeavesEitherBoxAsItWas)
     }
     {
         test::FileDialogDriver driver(cancel);
-        BrowseSaveFile(edit_, kFilter, QStringLiteral(".ppt"));
+        BrowseSaveFile(edit_, kSaveFilter);
         EXPECT_TRUE(driver.opened());
     }
     EXPECT_EQ(edit_.text(), QStringLiteral("as typed"));
 }
 
-TEST_F(FileDialogs, SaveDialogGivesTheChosenNameTheExtension)
+// The entry chosen when the dialog opens follows the box's extension, and
+// the entry confirmed gives the name its extension.
+TEST_F(FileDialogs, SaveDialogGivesTheChosenNameTheExtensionOfTheChosenEntry)
 {
     const struct {
+        const char *start;
+        const char *entryAtOpen;
+        const char *entryChosen; // none: the one at opening stays
         const char *chosen;
-        const char *ext;
         const char *expected;
     } cases[] = {
-        {"report", ".ppt", "report.ppt"},
-        {"report.pptx", ".ppt", "report.ppt"},
-        {"deck.PPT", ".ppt", "deck.ppt"},
-        {"my.deck.pdf", ".ppt", "my.deck.ppt"},
-        {"deck.PPT", "", "deck.PPT"},
-        {"report", "", "report"},
+        {"start.ppt", "*.ppt (*.ppt)", nullptr, "report", "report.ppt"},
+        {"start.ppt", "*.ppt (*.ppt)", nullptr, "report.pptx", "report.ppt"},
+        {"start.ppt", "*.ppt (*.ppt)", nullptr, "deck.PPT", "deck.ppt"},
+        {"start.ppt", "*.ppt (*.ppt)", "新格式 (*.pptx)", "my.deck.pdf", "my.deck.pptx"},
+        {"start.PPTX", "新格式 (*.pptx)", nullptr, "report", "report.pptx"},
+        {"start.pdf", "文档 (*.pdf *.PDF)", nullptr, "report.ppt", "report.pdf"},
+        {"start.odp", "*.ppt (*.ppt)", nullptr, "report", "report.ppt"},
+        {"start.ppt", "*.ppt (*.ppt)", "所有文件 (*)", "deck.PPT", "deck.PPT"},
+        {"start.ppt", "*.ppt (*.ppt)", "所有文件 (*)", "report", "report"},
     };
     for (const auto &c : cases) {
-        edit_.setText(path(QStringLiteral("start.ppt")));
-        test::FileDialogDriver driver(test::chooseFile(QString::fromUtf8(c.chosen)));
-        BrowseSaveFile(edit_, kFilter, QString::fromUtf8(c.ext));
+        edit_.setText(path(QString::fromUtf8(c.start)));
+        test::FileDialogDriver driver([&c](QFileDialog &dialog) {
+            if (c.entryChosen)
+                dialog.selectNameFilter(QString::fromUtf8(c.entryChosen));
+            test::chooseFile(QString::fromUtf8(c.chosen))(dialog);
+        });
+        BrowseSaveFile(edit_, kSaveFilter);
         ASSERT_TRUE(driver.opened());
-        EXPECT_EQ(edit_.text(), path(QString::fromUtf8(c.expected))) << c.chosen << " " << c.ext;
+        EXPECT_EQ(driver.state().selectedNameFilter, QString::fromUtf8(c.entryAtOpen)) << c.start;
+        EXPECT_EQ(edit_.text(), path(QString::fromUtf8(c.expected))) << c.chosen << " " << c.start;
         EXPECT_EQ(driver.state().acceptMode, QFileDialog::AcceptSave);
         EXPECT_TRUE(driver.state().defaultSuffix.isEmpty()) << "the dialog adds no extension of its own";
     }
@@ -115,7 +142,7 @@ TEST_F(FileDialogs, SaveDialogDoesNotAskBeforeOverwriting)
     test::writeFile(existing, "deck");
     test::MessageBoxCatcher boxes(QMessageBox::No);
     test::FileDialogDriver driver(test::chooseFile(existing));
-    BrowseSaveFile(edit_, kFilter, QStringLiteral(".ppt"));
+    BrowseSaveFile(edit_, kSaveFilter);
     EXPECT_FALSE(driver.state().confirmsOverwrite);
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_EQ(edit_.text(), existing);

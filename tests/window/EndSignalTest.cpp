@@ -113,6 +113,44 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
                       EndSignalCase{"HangUp", SIGHUP}),
     [](const ::testing::TestParamInfo<EndSignalCase> &info) { return std::string(info.param.label); });
 
+// The program opened with a deck, as a file manager's "open with" starts it,
+// from the deck's folder with a name relative to it: the source box holds the
+// deck's full path and the output is proposed beside it, as the settings
+// that the program stores when it is ended show. A copy of the program in a
+// folder of its own keeps its settings file from the other tests'.
+TEST(OpenWith, TheProgramStartsWithTheDeckAndProposesAnOutputBesideIt)
+{
+    const test::ProgramHome home;
+    QProcessEnvironment environment = home.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QDir programFolder(home.folder("data"));
+    const QString program = programFolder.filePath(QFileInfo(kProgram).fileName());
+    ASSERT_TRUE(QFile::copy(kProgram, program));
+    const QDir deckFolder(home.folder("home"));
+    const QString deckName = QStringLiteral("季度 报告.pptx");
+
+    QProcess started;
+    started.setProcessEnvironment(environment);
+    started.setWorkingDirectory(deckFolder.path());
+    started.start(program, {deckName});
+    ASSERT_TRUE(started.waitForStarted());
+    // The window is up and listens for the signal once its office is started.
+    ASSERT_TRUE(waitForPipeFile(test::pipeFileOf(pipeNameFor(environment))));
+    ::kill(static_cast<pid_t>(started.processId()), SIGTERM);
+    ASSERT_TRUE(started.waitForFinished(kEventWaitMs));
+    EXPECT_EQ(started.exitCode(), 0) << started.readAllStandardError().toStdString();
+
+    QLockFile settingsTurn(GetAppDir() + kSettingsTurn);
+    settingsTurn.setStaleLockTime(0);
+    ASSERT_TRUE(settingsTurn.lock());
+    QFile::remove(SettingsFileName());
+    const TFrmwordtopdf window;
+    RestoreAppSettings(ChangeFileExt(program, QLatin1String(kSettingsFileExt)));
+    EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->text(), deckFolder.filePath(deckName));
+    EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->text(),
+              deckFolder.filePath(QStringLiteral("季度 报告_图片版.ppt")));
+}
+
 // In this process, where the stop for an ending program that it leaves set
 // meets no later conversion.
 TEST(EndDuringConversion, StopsTheJobWithoutAskingAndThenClosesTheWindow)

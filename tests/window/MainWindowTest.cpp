@@ -11,10 +11,12 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,9 @@ namespace velloran {
 namespace {
 
 constexpr QSize kOuterSize{525, 209};
+const QStringList kOpenFilters{
+    QStringLiteral("演示文稿 (*.ppt *.pptx *.pps *.ppsx *.pot *.potx *.odp *.fodp *.otp)"),
+    QStringLiteral("*.ppt (*.ppt)"), QStringLiteral("所有文件 (*)")};
 
 // Each test starts without a settings file beside the test program and
 // leaves none behind.
@@ -249,8 +254,157 @@ TEST_F(MainWindowBrowse, DoubleClickInTheSourceBoxOpensTheOpenDialogOnItsText)
     ASSERT_TRUE(driver.opened());
     EXPECT_EQ(driver.state().acceptMode, QFileDialog::AcceptOpen);
     EXPECT_EQ(driver.state().selectedFiles, QStringList{path(QStringLiteral("typed.ppt"))});
-    EXPECT_EQ(driver.state().nameFilters, QStringList{QStringLiteral("*.ppt (*.ppt)")});
+    EXPECT_EQ(driver.state().nameFilters, kOpenFilters);
     EXPECT_EQ(source->text(), path(QStringLiteral("chosen.ppt")));
+}
+
+// The source dialog shows every deck the office reads first; the output
+// dialog offers what the conversion writes, PowerPoint 97-2003 first.
+TEST_F(MainWindowBrowse, DialogsOfferEveryDeckAndEveryOutput)
+{
+    TFrmwordtopdf window;
+    window.show();
+    const struct {
+        const char *button;
+        QStringList filters;
+    } cases[] = {
+        {"btnselword", kOpenFilters},
+        {"btnsavepdf",
+         {QStringLiteral("*.ppt (*.ppt)"), QStringLiteral("PowerPoint 演示文稿 (*.pptx)"),
+          QStringLiteral("OpenDocument 演示文稿 (*.odp)"), QStringLiteral("PDF 文档 (*.pdf)")}},
+    };
+    for (const auto &c : cases) {
+        test::FileDialogDriver driver([](QFileDialog &dialog) { dialog.reject(); });
+        QTest::mouseClick(button(window, c.button), Qt::LeftButton);
+        ASSERT_TRUE(driver.opened()) << c.button;
+        EXPECT_EQ(driver.state().nameFilters, c.filters) << c.button;
+        EXPECT_EQ(driver.state().selectedNameFilter, c.filters.front()) << c.button;
+    }
+}
+
+// A source chosen, dropped or given on the command line proposes an output
+// beside it, but only where no output is named.
+TEST_F(MainWindowBrowse, ASourceProposesAnOutputBesideItWhenNoneIsNamed)
+{
+    const QString deck = path(QStringLiteral("季度 报告.v2.pptx"));
+    const QString proposed = path(QStringLiteral("季度 报告.v2_图片版.ppt"));
+    const std::function<void(TFrmwordtopdf &)> ways[] = {
+        [&](TFrmwordtopdf &w) {
+            test::FileDialogDriver driver(test::chooseFile(deck));
+            QTest::mouseClick(button(w, "btnselword"), Qt::LeftButton);
+        },
+        [&](TFrmwordtopdf &w) { w.openDeck(deck); },
+    };
+    for (const auto &setSource : ways) {
+        for (const QString &named : {QString(), path(QStringLiteral("named.pptx"))}) {
+            TFrmwordtopdf window;
+            window.show();
+            edit(window, "edtpdffileName")->setText(named);
+            setSource(window);
+            EXPECT_EQ(edit(window, "edtdocFilename")->text(), deck);
+            EXPECT_EQ(edit(window, "edtpdffileName")->text(), named.isEmpty() ? proposed : named);
+        }
+    }
+}
+
+// A window made again restores the stored names first; a deck then given
+// takes the source box and leaves a stored output as it was.
+TEST_F(MainWindowBrowse, ADeckGivenAfterTheRestoreWinsOverTheStoredSource)
+{
+    const QString deck = path(QStringLiteral("given.odp"));
+    for (const QString &storedOutput : {QString(), path(QStringLiteral("stored out.ppt"))}) {
+        {
+            TFrmwordtopdf window;
+            edit(window, "edtdocFilename")->setText(path(QStringLiteral("stored.ppt")));
+            edit(window, "edtpdffileName")->setText(storedOutput);
+            window.close();
+        }
+        TFrmwordtopdf window;
+        window.openDeck(deck);
+        EXPECT_EQ(edit(window, "edtdocFilename")->text(), deck);
+        EXPECT_EQ(edit(window, "edtpdffileName")->text(),
+                  storedOutput.isEmpty() ? path(QStringLiteral("given_图片版.ppt")) : storedOutput);
+    }
+}
+
+// What a file manager drags: the files' addresses, and the same as text.
+std::unique_ptr<QMimeData> DraggedFiles(const QList<QUrl> &urls)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    QStringList text;
+    for (const QUrl &url : urls)
+        text << url.toString();
+    data->setText(text.join(QLatin1Char('\n')));
+    return data;
+}
+
+// Drags the data onto the widget; whether it accepted the drop.
+bool DropOn(QWidget *target, const QMimeData &data)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// A deck dropped on the output box names the output; anywhere else it is the
+// source, whose output is proposed when none is named.
+TEST_F(MainWindowBrowse, ADroppedDeckReplacesTheNameOfTheBoxItLandsOn)
+{
+    const QString deck = path(QStringLiteral("拖入的 deck #x.ppt"));
+    const QString other = path(QStringLiteral("second.odp"));
+    const struct {
+        const char *target; // a control, or the window itself
+        const char *source;
+        const char *output;
+    } cases[] = {
+        {"edtdocFilename", "dropped", "proposed"},
+        {"edtpdffileName", "typed source", "dropped"},
+        {"Frmwordtopdf", "dropped", "proposed"},
+        {"GroupBox2", "dropped", "proposed"},
+    };
+    const std::unique_ptr<QMimeData> data =
+        DraggedFiles({QUrl::fromLocalFile(deck), QUrl::fromLocalFile(other)});
+    for (const auto &c : cases) {
+        TFrmwordtopdf window;
+        window.show();
+        edit(window, "edtdocFilename")->setText(QStringLiteral("typed source"));
+        QWidget *target = window.objectName() == QLatin1String(c.target) ? &window : control<QWidget>(window, c.target);
+        // The window takes what its children leave, as Qt passes a drop up.
+        while (!target->acceptDrops())
+            target = target->parentWidget();
+        ASSERT_TRUE(DropOn(target, *data)) << c.target;
+        const auto expected = [&](const char *what) {
+            const QString text = QString::fromUtf8(what);
+            return text == QLatin1String("dropped")    ? deck
+                   : text == QLatin1String("proposed") ? path(QStringLiteral("拖入的 deck #x_图片版.ppt"))
+                                                       : text;
+        };
+        EXPECT_EQ(edit(window, "edtdocFilename")->text(), expected(c.source)) << c.target;
+        EXPECT_EQ(edit(window, "edtpdffileName")->text(), expected(c.output)) << c.target;
+    }
+}
+
+// Only local files are names: a web address dropped on a box is text, as
+// before, and the window takes none.
+TEST_F(MainWindowBrowse, AnAddressThatIsNoLocalFileIsNoName)
+{
+    TFrmwordtopdf window;
+    window.show();
+    const std::unique_ptr<QMimeData> data = DraggedFiles({QUrl(QStringLiteral("https://example.com/deck.ppt"))});
+    EXPECT_FALSE(DropOn(&window, *data));
+    EXPECT_TRUE(edit(window, "edtdocFilename")->text().isEmpty());
+    QLineEdit *source = edit(window, "edtdocFilename");
+    EXPECT_TRUE(DropOn(source, *data));
+    EXPECT_EQ(source->text(), QStringLiteral("https://example.com/deck.ppt"));
+    EXPECT_TRUE(edit(window, "edtpdffileName")->text().isEmpty());
 }
 
 TEST_F(MainWindowBrowse, BrowseButtonsAndDoubleClicksOpenTheirDialogs)

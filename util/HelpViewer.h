@@ -1,0 +1,45 @@
+#pragma once
+
+// The help file in one viewer per program. When the desktop opens help files
+// with xchm, the viewer is a process of ours: asked again while it runs, the
+// program leaves it be; once it ends it is reaped; and it opens large enough
+// to show its contents pane beside the page. Any other associated program is
+// started through the desktop, as a file manager would.
+
+#include <QObject>
+#include <QString>
+
+class QProcess;
+
+namespace velloran {
+
+// The CHM viewer the package recommends, as its desktop entry names it.
+inline constexpr char kHelpViewerProgram[] = "xchm";
+
+class HelpViewer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HelpViewer(QObject *parent = nullptr);
+    // A viewer still open ends with the program.
+    ~HelpViewer() override;
+
+    // Shows the help file; failures are shown in the boxes ShellOpen shows.
+    void open(const QString &helpFile);
+
+    // The running viewer's process id; 0 when none runs.
+    qint64 viewerId() const;
+
+private:
+    void start(const QString &program, const QString &helpFile);
+    void reportStartFailure();
+
+    QProcess *viewer_;
+    QString helpFile_;
+};
+
+// The private configuration folder the viewer is started with, holding its
+// settings file, which is written with the opening size when missing.
+QString HelpViewerConfigFolder();
+
+} // namespace velloran
