@@ -129,8 +129,9 @@ TEST_F(HelpViewerTest, TheViewerOpensAtASizeThatShowsItsContents)
 // requests, none left once it has ended.
 TEST_F(HelpViewerTest, TheRealViewerRunsOnceAndIsReaped)
 {
-    if (!QFile::exists(QStringLiteral("/usr/bin/xchm")) || QStandardPaths::findExecutable(QLatin1String(kXvfb)).isEmpty())
+    if (!QFile::exists(QStringLiteral("/usr/bin/xchm")) || QStandardPaths::findExecutable(QLatin1String(kXvfb)).isEmpty()) {
         VELLORAN_SKIP_OR_FAIL("xchm or Xvfb is not installed");
+    }
     QProcess display;
     display.start(QLatin1String(kXvfb), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp")});
