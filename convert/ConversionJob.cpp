@@ -7,6 +7,7 @@
 #include "platform/core/AppError.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/office/OfficeModel.h"
+#include "platform/pdf/PicturePdf.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/fonts/FontMatching.h"
 #include "util/FileLocations.h"
@@ -18,8 +19,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <tuple>
@@ -40,7 +43,13 @@ const QString kWorkFolderBusy = QStringLiteral("另一个转换正在使用工�
 const QString kWorkBaseUncreatable = QStringLiteral("无法创建文件夹%s，工作文件夹无处可放");
 const QString kWorkBaseNotWritable = QStringLiteral("文件夹%s不能写入，无法在其中锁定工作文件夹");
 const QString kWorkFolderLockFailed = QStringLiteral("无法在文件夹%s中锁定工作文件夹");
+const QString kOutputEndingRefused = QStringLiteral("无法写出%s：输出文件须以 %s 结尾，或不带扩展名");
 const QString kLockTakenOver = QStringLiteral("锁文件%s不是本程序留下的，已接管工作文件夹");
+
+// The endings an output may have; one without an ending is PowerPoint 97-2003.
+const QStringList kOutputEndings{QStringLiteral(".ppt"), QStringLiteral(".pptx"), QStringLiteral(".odp"), QStringLiteral(".pdf")};
+const QString kPdfEnding = QStringLiteral(".pdf");
+const QString kEndingSeparator = QStringLiteral("、");
 
 constexpr int kBuildLimit = 10;
 const QString kImageExtension = QStringLiteral(".jpg");
@@ -70,6 +79,81 @@ ExportedDeck exportSlides(const QString &sourceName)
 {
     TmyPowerPoint driver;
     return driver.ExportSlides(sourceName);
+}
+
+bool hasEnding(const QString &name, const QString &ending)
+{
+    return name.endsWith(ending, Qt::CaseInsensitive);
+}
+
+// An output named talk.txt would silently get a deck of another format.
+void requireKnownEnding(const QString &outputName)
+{
+    if (QFileInfo(outputName).suffix().isEmpty())
+        return;
+    if (std::any_of(kOutputEndings.begin(), kOutputEndings.end(), [&](const QString &ending) { return hasEnding(outputName, ending); }))
+        return;
+    throw AppError(formatMessage(kOutputEndingRefused, {outputName, kOutputEndings.join(kEndingSeparator)}));
+}
+
+// Where the picture slides go, one after the other, and are saved.
+class PictureDeckBuilder {
+public:
+    virtual ~PictureDeckBuilder() = default;
+    virtual void begin(const SlideShape &shape) = 0;
+    virtual void addSlide(const QString &picture, bool hidden) = 0;
+    virtual void save(const QString &outputName) = 0;
+};
+
+// A presentation that the office builds and writes.
+class OfficeDeckBuilder : public PictureDeckBuilder {
+public:
+    void begin(const SlideShape &shape) override { driver_.NewPresentation(shape); }
+    void addSlide(const QString &picture, bool hidden) override
+    {
+        driver_.AppendSlide();
+        driver_.ApplySlidePicture(picture);
+        if (hidden)
+            driver_.HideSlide();
+    }
+    void save(const QString &outputName) override { driver_.SavePresentationAs(outputName); }
+
+private:
+    TmyPowerPoint driver_;
+};
+
+// A PDF of the pictures themselves, a page each in the slide's shape. A PDF
+// has no slide show to skip a hidden slide in: what the author hid is left
+// out, as the office's own PDF export leaves it out.
+class PdfDeckBuilder : public PictureDeckBuilder {
+public:
+    void begin(const SlideShape &shape) override
+    {
+        widthPoints_ = shape.pageWidth / pdf::kHundredthsOfMillimetrePerPoint;
+        heightPoints_ = shape.pageHeight / pdf::kHundredthsOfMillimetrePerPoint;
+    }
+    void addSlide(const QString &picture, bool hidden) override
+    {
+        if (!hidden)
+            pdf_.addPage(picture, widthPoints_, heightPoints_);
+    }
+    void save(const QString &outputName) override
+    {
+        MarkJobPhase(JobPhase::Save);
+        pdf_.save(outputName);
+    }
+
+private:
+    pdf::PicturePdf pdf_;
+    double widthPoints_ = 0;
+    double heightPoints_ = 0;
+};
+
+std::unique_ptr<PictureDeckBuilder> builderFor(const QString &outputName)
+{
+    if (hasEnding(outputName, kPdfEnding))
+        return std::make_unique<PdfDeckBuilder>();
+    return std::make_unique<OfficeDeckBuilder>();
 }
 
 // Whether the source slide of picture n (from 1) is skipped by a slide show.
@@ -135,6 +219,7 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
         throw AppError(kOutputEmpty);
     if (QFileInfo(outputName).isDir())
         throw AppError(formatMessage(kOutputIsFolder, outputName));
+    requireKnownEnding(outputName);
     // What the save would meet at the end, before any work.
     office::RequireSavableFolder(outputName);
     if (!isExistingFile(outputName))
@@ -154,7 +239,7 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
 std::pair<int, bool> BuildPictureDeck(const QString &outputName, const ExportedDeck &exported)
 {
     const ScopeExit closeProgress([] { EndProgress(); });
-    TmyPowerPoint driver;
+    const std::unique_ptr<PictureDeckBuilder> deck = builderFor(outputName);
 
     QStringList images;
     FindFilesByExt(WorkFolder(), images, kImageExtension, false);
@@ -165,7 +250,7 @@ std::pair<int, bool> BuildPictureDeck(const QString &outputName, const ExportedD
     // Started before the new presentation, so that the first picture is
     // stamped while the office makes it.
     StampPipeline stamping(names);
-    driver.NewPresentation(exported.shape);
+    deck->begin(exported.shape);
 
     int saved = 0;
     bool stopped = false;
@@ -174,15 +259,12 @@ std::pair<int, bool> BuildPictureDeck(const QString &outputName, const ExportedD
         MarkJobPhase(JobPhase::Stamp);
         stamping.waitFor(n - 1);
         MarkJobPhase(JobPhase::Build);
-        driver.AppendSlide();
-        driver.ApplySlidePicture(name);
-        if (isHidden(exported, n))
-            driver.HideSlide();
+        deck->addSlide(name, isHidden(exported, n));
         QFile::remove(name);
         saved = n;
         stopped = StepProgress(kProgressStep);
     }
-    driver.SavePresentationAs(outputName);
+    deck->save(outputName);
     return {saved, stopped};
 }
 

@@ -11,7 +11,7 @@ PACKAGES=(
   googletest libgtest-dev
   fonts-arphic-gbsn00lp fonts-noto-cjk
   fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-arphic-gkai00mp
-  xvfb xauth
+  xvfb xauth poppler-utils
   fp-utils desktop-file-utils xchm qt6-translations-l10n
 )
 

@@ -237,6 +237,19 @@ bool encode(Compressor &encoder, const QImage &rgb, int quality)
     return true;
 }
 
+// The header's libjpeg calls (see ErrorManager); false when they failed.
+bool readFrame(Decompressor &decoder, const QByteArray &data, JpegFrame &frame)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    if (setjmp(decoder.errors.jump))
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.constData()), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    frame = {static_cast<int>(info.image_width), static_cast<int>(info.image_height), info.num_components};
+    return true;
+}
+
 } // namespace
 
 QImage ReadJpegFile(const QString &fileName)
@@ -255,6 +268,15 @@ QImage ReadJpegFile(const QString &fileName)
     case Outcome::JpegFailed:
         break;
     }
+    throw AppError(formatMessage(kReadFailed, fileName) + libjpegMessage(decoder.errors));
+}
+
+JpegFrame ReadJpegFrame(const QByteArray &data, const QString &fileName)
+{
+    Decompressor decoder;
+    JpegFrame frame;
+    if (readFrame(decoder, data, frame))
+        return frame;
     throw AppError(formatMessage(kReadFailed, fileName) + libjpegMessage(decoder.errors));
 }
 

@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QtMath>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -236,6 +238,77 @@ TEST_F(ConversionTest, HiddenSlidesStayHidden)
         convert(source);
         EXPECT_EQ(hiddenSlidesOf(output_), hidden);
     }
+}
+
+// What a PDF reader makes of a file: poppler's own tools, not ours.
+QString popplerSays(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished() || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// An output named .pdf is a PDF of the picture slides: a page each in the
+// slide's shape, showing its stamped picture, embedded as the JPEG it is,
+// whole; the hidden slide is left out.
+TEST_F(ConversionTest, PdfOutputHoldsThePicturesOneAPageInTheSlidesShape)
+{
+    const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("wide.odp"), 3, 33867, 19050);
+    {
+        office::OfficeApplicationServer server;
+        server.Connect();
+        office::Presentation deck = server.application().get_Presentations().Open(source, office::msoFalse, office::msoFalse, office::msoFalse);
+        const ScopeExit close([&] { deck.Close(); });
+        deck.get_Slides().Item(3).get_SlideShowTransition().put_Hidden(office::msoTrue);
+        deck.SaveAs(source, office::ppSaveAsDefault, office::msoFalse);
+    }
+    output_ = out_.filePath(QStringLiteral("pictures.PDF"));
+    const ConversionResult result = convert(source);
+    EXPECT_EQ(result.savedSlides, 3);
+
+    const QString info = popplerSays(QStringLiteral("pdfinfo"), {output_});
+    ASSERT_FALSE(info.isEmpty()) << "pdfinfo cannot read " << output_.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    // 33867 x 19050 hundredths of a millimetre in points.
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+960\\.01 x 540 pts")))) << info.toStdString();
+
+    const QStringList images = popplerSays(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output_})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(images.size(), 2);
+    for (const QString &line : images) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        SCOPED_TRACE(line.toStdString());
+        // page num type width height color comp bpc enc ...
+        EXPECT_EQ(fields.value(2), QStringLiteral("image"));
+        EXPECT_EQ(fields.value(3), QStringLiteral("800"));
+        EXPECT_EQ(fields.value(4), QStringLiteral("450"));
+        EXPECT_EQ(fields.value(8), QStringLiteral("jpeg"));
+    }
+
+    // The first page, as a reader shows it: the slide's own colour around
+    // the red stamp.
+    const QString rendered = out_.filePath(QStringLiteral("page"));
+    popplerSays(QStringLiteral("pdftoppm"), {QStringLiteral("-scale-to-x"), QStringLiteral("800"), QStringLiteral("-scale-to-y"),
+                                              QStringLiteral("450"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+                                              output_, rendered});
+    const QImage page(rendered + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.size(), QSize(800, 450));
+    const QColor corner = page.pixelColor(page.width() - 5, page.height() - 5);
+    const QColor expected = test::numberedSlideColor(1);
+    EXPECT_LE(std::abs(corner.red() - expected.red()) + std::abs(corner.green() - expected.green()) + std::abs(corner.blue() - expected.blue()), 30);
+    int red = 0;
+    for (int y = 190; y < 330; ++y) {
+        for (int x = 50; x < 400; ++x) {
+            const QColor pixel = page.pixelColor(x, y);
+            red += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 100);
+    expectNothingLeftBehind();
 }
 
 TEST_F(ConversionTest, ImagesOfAnEarlierJobNeverReachTheNextDeck)

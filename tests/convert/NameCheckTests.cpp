@@ -80,6 +80,12 @@ TEST_F(NameCheckTest, ChecksRunInOrderWithTheirMessages)
         {source_, output_, std::nullopt},
         {source_, source_, source_ + QStringLiteral("是源文件,不能作为输出文件")},
         {source_, path("folder.ppt"), path("folder.ppt") + QStringLiteral("是一个文件夹，不能作为输出文件")},
+        // Any other ending would get a deck of another format under its name.
+        {source_, path("talk.txt"),
+         QStringLiteral("无法写出%1：输出文件须以 .ppt、.pptx、.odp、.pdf 结尾，或不带扩展名").arg(path("talk.txt"))},
+        {source_, path("talk"), std::nullopt},
+        {source_, path("talk.PDF"), std::nullopt},
+        {source_, path("talk.Pptx"), std::nullopt},
         {source_, path("missing/out.ppt"),
          QStringLiteral("无法保存演示文稿 \"%1\"：文件夹 \"%2\" 不存在").arg(path("missing/out.ppt"), path("missing"))},
         {source_, source_ + QStringLiteral("/out.ppt"),

@@ -88,7 +88,10 @@ struct BadDeck {
 const QString kSourceMissing = QStringLiteral("文档文件不存在");
 
 const BadDeck kBadDecks[] = {
-    {"PasswordProtected", "密码 deck.ppt", writePasswordDeck, &office::messages::PasswordProtected, false},
+    {"PasswordProtected", "密码 deck.ppt", [](const QString &name) { writePasswordDeck(name); },
+        &office::messages::PasswordProtected, false},
+    {"PasswordProtectedOpenDocument", "密码.odp", [](const QString &name) { writePasswordDeck(name, DeckEncryption::OpenDocument); },
+        &office::messages::PasswordProtected, false},
     {"CutInHalf", "half deck.ppt", [](const QString &name) { writeFile(name, cutInHalf(readFile(soundDeck(kSlides)))); },
         nullptr, false},
     {"PictureNamedPpt", "picture.ppt",

@@ -45,6 +45,7 @@ constexpr int kPasswordDeckSlides = 3;
 const char kEncryptedSaveFilter[] = "Impress MS PowerPoint 2007 XML";
 const char kDeckPassword[] = "secret";
 const char kDeckCryptoType[] = "Standard";
+const char kOpenDocumentFilter[] = "impress8";
 
 QString &mountProblem()
 {
@@ -197,7 +198,7 @@ QString copyDeck(int slideCount, const QString &fileName)
     return fileName;
 }
 
-void writePasswordDeck(const QString &fileName)
+void writePasswordDeck(const QString &fileName, DeckEncryption encryption)
 {
     const QTemporaryDir folder;
     const QString flat = writeFlatDeck(folder.path(), QStringLiteral("secret"), kPasswordDeckSlides);
@@ -217,11 +218,20 @@ void writePasswordDeck(const QString &fileName)
         {"OOXPassword", css::uno::Any(rtl::OUString::createFromAscii(kDeckPassword))},
         {"CryptoType", css::uno::Any(rtl::OUString::createFromAscii(kDeckCryptoType))},
     };
-    css::uno::Reference<css::frame::XStorable>(document, css::uno::UNO_QUERY_THROW)
-        ->storeToURL(office::detail::fileUrl(fileName), properties({
+    const css::uno::Reference<css::frame::XStorable> storable(document, css::uno::UNO_QUERY_THROW);
+    const rtl::OUString url = office::detail::fileUrl(fileName);
+    const css::uno::Any password(rtl::OUString::createFromAscii(kDeckPassword));
+    switch (encryption) {
+    case DeckEncryption::OfficeOpenXml:
+        storable->storeToURL(url, properties({
             property("FilterName", css::uno::Any(rtl::OUString::createFromAscii(kEncryptedSaveFilter))),
             property("EncryptionData", css::uno::Any(css::uno::Sequence<css::beans::NamedValue>(secret, 2))),
         }));
+        break;
+    case DeckEncryption::OpenDocument:
+        storable->storeToURL(url, properties({property("FilterName", css::uno::Any(rtl::OUString::createFromAscii(kOpenDocumentFilter))), property("Password", password)}));
+        break;
+    }
 }
 
 QStringList folderEntries(const QString &folder)

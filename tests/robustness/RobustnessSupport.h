@@ -80,9 +80,14 @@ QByteArray readFile(const QString &fileName);
 // name asked for.
 QString soundDeck(int slideCount);
 QString copyDeck(int slideCount, const QString &fileName);
-// A deck that opens only with a password: PowerPoint 2007 encryption, in a
-// file named as asked.
-void writePasswordDeck(const QString &fileName);
+// How a deck is kept behind a password.
+enum class DeckEncryption {
+    OfficeOpenXml, // PowerPoint 2007+ encryption, in a file of any name
+    OpenDocument,  // an OpenDocument package's
+};
+
+// A deck that opens only with a password, in a file named as asked.
+void writePasswordDeck(const QString &fileName, DeckEncryption encryption = DeckEncryption::OfficeOpenXml);
 
 // Everything in the folder, hidden entries included.
 QStringList folderEntries(const QString &folder);
