@@ -48,6 +48,10 @@ inline const QString WriteRefused = QStringLiteral("无法写入文件");
 inline const QString AccessDenied = QStringLiteral("没有访问权限");
 inline const QString IoFailed = QStringLiteral("办公套件读写文件出错（错误码 %s）");
 inline const QString OfficeGone = QStringLiteral("办公套件已退出或连接已断开");
+inline const QString OfficeFailed = QStringLiteral("办公套件内部出错（详情见标准错误输出）");
+// The line on standard error that keeps the office's own words of a failure
+// beside the message the user saw.
+inline const QString OfficeTextLogged = QStringLiteral("办公套件原文：%s（%s）");
 inline const QString OfficeHungEnded = QStringLiteral("办公套件没有响应（等了 %s 秒），已将它结束");
 inline const QString OfficeHungLeft = QStringLiteral("办公套件没有响应（等了 %s 秒）；它不是本程序启动的，没有结束它");
 inline const QString ObjectClosed = QStringLiteral("演示文稿或其中的对象已经关闭");

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <optional>
 
@@ -75,22 +76,36 @@ std::optional<QString> describeIoError(const QString &officeText)
     return formatMessage(messages::IoFailed, {QStringLiteral("0x") + code});
 }
 
-QString describeCaughtException()
+// A failure the office reported: in the user's words (what its error code
+// says, the office gone, or a plain word that it failed), and in its own.
+struct CaughtFailure {
+    QString reason;
+    QString officeText;
+};
+
+CaughtFailure describeCaughtException()
 {
     const css::uno::Any caught = cppu::getCaughtException();
     css::uno::Exception exception;
     caught >>= exception;
-    QString description = detail::toQString(exception.Message).remove(kSourceLocation).trimmed();
-    if (std::optional<QString> ioError = describeIoError(description))
-        return *ioError;
-    if (description.isEmpty())
-        description = detail::toQString(caught.getValueTypeName());
+    QString officeText = detail::toQString(exception.Message).remove(kSourceLocation).trimmed();
+    if (officeText.isEmpty())
+        officeText = detail::toQString(caught.getValueTypeName());
+    if (std::optional<QString> ioError = describeIoError(officeText))
+        return {*ioError, officeText};
     css::lang::DisposedException disposed;
-    if (caught >>= disposed) {
-        const QString &what = detail::isOfficeConnection(disposed.Context) ? messages::OfficeGone : messages::ObjectClosed;
-        description = what + QStringLiteral("（") + description + QStringLiteral("）");
-    }
-    return description;
+    if (caught >>= disposed)
+        return {detail::isOfficeConnection(disposed.Context) ? messages::OfficeGone : messages::ObjectClosed, officeText};
+    return {messages::OfficeFailed, officeText};
+}
+
+// The office's own words and codes mean nothing to the user; they go to
+// standard error (the window's log) for whoever looks into a failure.
+void logOfficeText(const QString &message, const QString &officeText)
+{
+    const QString line = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(": ")
+        + formatMessage(messages::OfficeTextLogged, {officeText, message});
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
 }
 
 } // namespace
@@ -142,7 +157,10 @@ css::uno::Sequence<css::beans::PropertyValue> properties(std::initializer_list<c
 
 void raiseCaughtOfficeError(const Failure &failure)
 {
-    throw AppError(formatMessage(failure.messageTemplate, failure.names + QStringList{describeCaughtException()}));
+    const CaughtFailure caught = describeCaughtException();
+    const QString message = formatMessage(failure.messageTemplate, failure.names + QStringList{caught.reason});
+    logOfficeText(message, caught.officeText);
+    throw AppError(message);
 }
 
 void raiseExpiredCallError(const Failure &failure, const CallWatch &watch)

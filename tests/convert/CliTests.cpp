@@ -174,7 +174,9 @@ TEST_F(CliTest, ConvertsEveryPairOfABatchThatItCanAndSaysWhatItWrote)
     const CliRun result = run({QStringLiteral("--"), deck_, out("one.ppt"), bad, out("two.ppt"), twelve_,
                                out("three.pptx")});
     EXPECT_EQ(result.status, 1);
-    const QStringList lines = result.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The office's own words of a failure come on a line of their own.
+    QStringList lines = result.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("velloran-convert: 办公套件原文：")); });
     ASSERT_EQ(lines.size(), 3) << result.errors.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 幻灯片 3/3 → ") + out("one.ppt"))
         << result.errors.toStdString();

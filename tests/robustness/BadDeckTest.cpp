@@ -263,7 +263,10 @@ CliRun runCli(const QStringList &arguments)
     // Only the program's own lines: Qt may warn about the environment.
     const QString own = QFileInfo(kCli).fileName() + QStringLiteral(": ");
     const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return {process.exitCode(), lines.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(own)))};
+    QStringList ownLines = lines.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(own)));
+    // The office's own words of a failure, kept for whoever looks into it.
+    ownLines.removeIf([&](const QString &line) { return line.startsWith(own + QStringLiteral("办公套件原文：")); });
+    return {process.exitCode(), ownLines};
 }
 
 TEST_F(BadDeckTest, CommandLineConvertsTheSoundAndNamesTheBad)
