@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -191,8 +190,7 @@ void TFrmwordtopdf::btnexpClick()
         return;
     const ConversionResult result =
         RunConversion(lock, sourceName, outputName, [this](bool enabled) { setConvertEnabled(enabled); });
-    ReportUnmatchedFonts(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), sourceName,
-                         result.unmatchedFonts);
+    ReportUnmatchedFonts(sourceName, result.unmatchedFonts);
 }
 
 // The convert button is off exactly while a job runs. A program asked to end

@@ -81,7 +81,7 @@ public:
             const std::optional<ConversionResult> result = convertPair(source, output);
             const bool interrupted = interrupt_.interrupted();
             if (result) {
-                ReportUnmatchedFonts(program_, source, result->unmatchedFonts);
+                ReportUnmatchedFonts(source, result->unmatchedFonts);
                 printError(program_, source, resultText(*result, output, interrupted));
             } else if (interrupted) {
                 printError(program_, source, kStopped);

@@ -6,10 +6,11 @@
 #include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
 #include "platform/core/PrivateFiles.h"
-#include "platform/office/OfficeModel.h"
-#include "platform/pdf/PicturePdf.h"
+#include "platform/core/ProgramNotes.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/fonts/FontMatching.h"
+#include "platform/office/OfficeModel.h"
+#include "platform/pdf/PicturePdf.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <cstdio>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -181,11 +181,6 @@ QString lockFailure(int error, const QString &folder)
     return formatMessage(kWorkFolderLockFailed, folder);
 }
 
-void noteOnStandardError(const QString &note)
-{
-    std::fprintf(stderr, "%s: %s\n", QFileInfo(GetAppPath()).fileName().toUtf8().constData(), note.toUtf8().constData());
-}
-
 } // namespace
 
 WorkFolderLock::WorkFolderLock(const WorkFolderWait &wait)
@@ -205,7 +200,7 @@ WorkFolderLock::WorkFolderLock(const WorkFolderWait &wait)
         std::this_thread::sleep_for(kLockWaitStep);
     }
     if (lock_.tookOver())
-        noteOnStandardError(formatMessage(kLockTakenOver, lock_.path()));
+        PrintProgramNote(formatMessage(kLockTakenOver, lock_.path()));
 }
 
 bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QString &outputName,

@@ -1,6 +1,6 @@
 #include "convert/FontCheck.h"
 
-#include <cstdio>
+#include "platform/core/ProgramNotes.h"
 
 namespace velloran {
 
@@ -22,12 +22,10 @@ QString UnmatchedFontsMessage(const QStringList &unmatched)
     return kUnmatchedFonts.arg(quoted.join(kFamilySeparator));
 }
 
-void ReportUnmatchedFonts(const QString &program, const QString &source, const QStringList &unmatched)
+void ReportUnmatchedFonts(const QString &source, const QStringList &unmatched)
 {
-    if (unmatched.isEmpty())
-        return;
-    const QString line = program + QStringLiteral(": ") + source + QStringLiteral(": ") + UnmatchedFontsMessage(unmatched);
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    if (!unmatched.isEmpty())
+        PrintProgramNote(source + QStringLiteral(": ") + UnmatchedFontsMessage(unmatched));
 }
 
 } // namespace velloran

@@ -13,6 +13,6 @@ QString UnmatchedFontsMessage(const QStringList &unmatched);
 
 // Writes the message as the line "program: source: message" to standard
 // error; nothing when every family matched.
-void ReportUnmatchedFonts(const QString &program, const QString &source, const QStringList &unmatched);
+void ReportUnmatchedFonts(const QString &source, const QStringList &unmatched);
 
 } // namespace velloran

@@ -41,8 +41,9 @@ public:
 
     // Opens the source deck, opens the progress window and writes one image
     // per slide (at most MaxExportSlides) into the work folder, in the shape
-    // the deck's page asks for, noting the fonts of each slide before it is
-    // drawn; ends early, without an error, when a stop is confirmed.
+    // the deck's page asks for, noting which slides a slide show skips and
+    // which fonts the office drew with; ends early, without an error, when a
+    // stop is confirmed.
     ExportedDeck ExportSlides(const QString &fileName);
     // A new presentation whose page has the shape's page size.
     void NewPresentation(const SlideShape &shape);

@@ -234,7 +234,6 @@ const char *saveFilterFor(const QString &fileName)
     return kDefaultSaveFilter;
 }
 
-
 } // namespace
 
 void RequireSavableFolder(const QString &fileName)

@@ -1,6 +1,7 @@
 #include "platform/office/OfficeUno.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/ProgramNotes.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 
@@ -15,7 +16,6 @@
 #include <QUrl>
 
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <optional>
 
@@ -99,14 +99,6 @@ CaughtFailure describeCaughtException()
     return {messages::OfficeFailed, officeText};
 }
 
-// The office's own words and codes mean nothing to the user; they go to
-// standard error (the window's log) for whoever looks into a failure.
-void logOfficeText(const QString &message, const QString &officeText)
-{
-    const QString line = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(": ")
-        + formatMessage(messages::OfficeTextLogged, {officeText, message});
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-}
 
 } // namespace
 
@@ -159,7 +151,9 @@ void raiseCaughtOfficeError(const Failure &failure)
 {
     const CaughtFailure caught = describeCaughtException();
     const QString message = formatMessage(failure.messageTemplate, failure.names + QStringList{caught.reason});
-    logOfficeText(message, caught.officeText);
+    // The office's own words and codes mean nothing to the user; they go to
+    // standard error (the window's log) for whoever looks into a failure.
+    PrintProgramNote(formatMessage(messages::OfficeTextLogged, {caught.officeText, message}));
     throw AppError(message);
 }
 
