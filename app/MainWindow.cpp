@@ -3,8 +3,11 @@
 #include "app/Application.h"
 #include "app/Skin.h"
 #include "convert/ConversionJob.h"
-#include "convert/Progress.h"
+#include "convert/ConversionRunner.h"
 #include "convert/FontCheck.h"
+#include "convert/Progress.h"
+#include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 #include "platform/properties/Components.h"
 #include "settings/ControlState.h"
 #include "util/FileDialogs.h"
@@ -26,6 +29,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+
+#include <memory>
+#include <utility>
 
 namespace velloran {
 namespace {
@@ -125,7 +131,8 @@ QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const char *caption, 
 
 TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint)
+                          | Qt::WindowCloseButtonHint),
+      officeThread_(std::make_unique<office::OfficeThread>())
 {
     setObjectName(QLatin1String(kMainWindowName));
     setWindowTitle(QLatin1String(kStoredCaption));
@@ -134,6 +141,8 @@ TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
     setAcceptDrops(true);
     // Until a window manager reports a frame, the whole outer size is client.
     resize(kOuterSize);
+    progress_ = new JobProgress({}, this);
+    runner_ = new ConversionRunner(*officeThread_, this);
     createControls();
     connectCommands();
     setKeyboardOrder();
@@ -172,6 +181,18 @@ void TFrmwordtopdf::connectCommands()
     command(btnexp, &TFrmwordtopdf::btnexpClick);
     command(Button1, &TFrmwordtopdf::Button1Click);
     command(btnexit, &TFrmwordtopdf::btnexitClick);
+    connect(runner_, &ConversionRunner::finished, this, [this](const ConversionResult &result) {
+        finishConversion([this, unmatched = result.unmatchedFonts] { ReportUnmatchedFonts(jobSource_, unmatched); });
+    });
+    connect(runner_, &ConversionRunner::failed, this,
+            [this](std::exception_ptr error) { finishConversion([error] { std::rethrow_exception(error); }); });
+}
+
+TFrmwordtopdf::~TFrmwordtopdf() = default;
+
+void TFrmwordtopdf::connectOfficeEarly()
+{
+    officeThread_->post(&office::connectOfficeInBackground);
 }
 
 void TFrmwordtopdf::setKeyboardOrder()
@@ -181,16 +202,27 @@ void TFrmwordtopdf::setKeyboardOrder()
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
+// The names are checked, and the question asked, here; the job itself runs on
+// the office thread, holding the work folder until it ends there.
 void TFrmwordtopdf::btnexpClick()
 {
     QString sourceName;
     QString outputName;
-    const WorkFolderLock lock;
-    if (!CheckFileNames(lock, sourceName, outputName))
+    auto lock = std::make_shared<WorkFolderLock>();
+    if (!CheckFileNames(*lock, sourceName, outputName))
         return;
-    const ConversionResult result =
-        RunConversion(lock, sourceName, outputName, [this](bool enabled) { setConvertEnabled(enabled); });
-    ReportUnmatchedFonts(sourceName, result.unmatchedFonts);
+    jobSource_ = sourceName;
+    setConvertEnabled(false);
+    runner_->start([lock, progress = progress_, sourceName, outputName]() mutable {
+        const ConversionResult result = RunConversion(*lock, *progress, sourceName, outputName);
+        lock.reset();
+        return result;
+    });
+}
+
+bool TFrmwordtopdf::converting() const
+{
+    return runner_->isRunning();
 }
 
 // The convert button is off exactly while a job runs. A program asked to end
@@ -201,6 +233,15 @@ void TFrmwordtopdf::setConvertEnabled(bool enabled)
     btnexp->setEnabled(enabled);
     if (enabled && closingForExit_)
         QMetaObject::invokeMethod(this, &QApplication::closeAllWindows, Qt::QueuedConnection);
+}
+
+void TFrmwordtopdf::finishConversion(const std::function<void()> &showOutcome)
+{
+    setConvertEnabled(true);
+    runCommand(showOutcome);
+    if (std::exchange(closeAfterConversion_, false))
+        close();
+    emit conversionEnded();
 }
 
 bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceName, QString &outputName)
@@ -216,8 +257,8 @@ bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceNa
 void TFrmwordtopdf::closeForExit()
 {
     closingForExit_ = true;
-    RequestStopForExit();
-    if (btnexp->isEnabled())
+    progress_->RequestStopForExit();
+    if (!converting())
         QApplication::closeAllWindows();
     else if (QWidget *question = QApplication::activeModalWidget())
         question->close();
@@ -270,11 +311,32 @@ void TFrmwordtopdf::Button1Click()
     helpViewer_->open(HelpFileFor(GetAppPath()));
 }
 
-// A store that fails is shown, and the window closes all the same.
+// A store that fails is shown, and the window closes all the same. During a
+// conversion the window closes only once it has ended, and only when the
+// user confirms the stop.
 void TFrmwordtopdf::closeEvent(QCloseEvent *event)
 {
+    if (converting()) {
+        event->ignore();
+        if (!closingForExit_ && progress_->AskToStop()) {
+            // The window is going: also a stop that comes before the job
+            // has begun its progress holds.
+            progress_->RequestStopForExit();
+            closeOnceConverted();
+        }
+        return;
+    }
     runCommand([this] { FormClose(); });
     event->accept();
+}
+
+// The conversion may have ended while the question was open.
+void TFrmwordtopdf::closeOnceConverted()
+{
+    if (converting())
+        closeAfterConversion_ = true;
+    else
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 // The group boxes follow the window's width; the rest keep their places.

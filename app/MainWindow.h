@@ -3,9 +3,15 @@
 // The main window: a source and an output presentation, and the commands to
 // convert, to open the help file and to leave the program.
 
+#include "convert/ConversionJob.h"
+
 #include <QMargins>
 #include <QString>
 #include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
 
 class QGroupBox;
 class QLineEdit;
@@ -13,9 +19,14 @@ class QPushButton;
 
 namespace velloran {
 
+class ConversionRunner;
 class HelpViewer;
+class JobProgress;
 class SkinData;
-class WorkFolderLock;
+
+namespace office {
+class OfficeThread;
+}
 
 inline constexpr char kMainWindowName[] = "Frmwordtopdf";
 
@@ -24,6 +35,8 @@ class TFrmwordtopdf : public QWidget {
 
 public:
     explicit TFrmwordtopdf(QWidget *parent = nullptr);
+    // Asks the office that the program started to quit, within a bound.
+    ~TFrmwordtopdf() override;
 
     // The commands, each run behind the application's error handler.
     void btnexpClick();
@@ -43,8 +56,21 @@ public:
     // close once it has returned.
     void closeForExit();
 
+    // Starts the office in the background, so that the first conversion
+    // need not wait for it; a failure shows with that conversion.
+    void connectOfficeEarly();
+
+    // Whether a conversion has started and not yet ended.
+    bool converting() const;
+    // The progress of this window's conversions.
+    JobProgress &progress() const { return *progress_; }
+
     // Reads the two names and checks them; true when the conversion may go on.
     bool CheckFileNames(const WorkFolderLock &lock, QString &sourceName, QString &outputName);
+
+signals:
+    // After a conversion has ended and its outcome was shown.
+    void conversionEnded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,6 +88,8 @@ private:
     bool fitOuterSize();
     void centreOnScreen();
     void setConvertEnabled(bool enabled);
+    void finishConversion(const std::function<void()> &showOutcome);
+    void closeOnceConverted();
     void proposeOutputName();
     bool dropOnBox(QLineEdit *box, QEvent *event);
 
@@ -76,9 +104,19 @@ private:
     QPushButton *btnexit;
     SkinData *SkinData1;
     HelpViewer *helpViewer_;
+    // Conversions run on the office thread; the window only starts them and
+    // shows how they went.
+    std::unique_ptr<office::OfficeThread> officeThread_;
+    JobProgress *progress_;
+    ConversionRunner *runner_;
 
+    // The source of the running conversion, which its font note names.
+    QString jobSource_;
     bool shown_ = false;
     bool closingForExit_ = false;
+    // The user confirmed a stop to close the window: it closes once the
+    // conversion has ended.
+    bool closeAfterConversion_ = false;
     QMargins frame_;
 };
 

@@ -3,7 +3,6 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "platform/core/EndSignals.h"
-#include "platform/office/OfficeConnection.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -40,9 +39,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     velloran::PrepareApplication(app);
     const QString deck = DeckArgument(app);
-    // The office runtime belongs to this, the user-interface thread, on which
-    // every conversion runs.
-    velloran::runCommand([] { velloran::office::bootstrapOfficeRuntime(); });
     // The window restores the stored names as it is made; a deck named on
     // the command line takes the source box's place.
     velloran::TFrmwordtopdf window;
@@ -56,6 +52,6 @@ int main(int argc, char *argv[])
     window.show();
     // The office starts while the user names the files, so that the first
     // conversion does not wait for it; a failure shows with that conversion.
-    velloran::office::connectOfficeInBackground();
+    window.connectOfficeEarly();
     return app.exec();
 }

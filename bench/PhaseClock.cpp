@@ -1,18 +1,12 @@
 #include "bench/PhaseClock.h"
 
+#include "convert/Progress.h"
+
 namespace velloran::bench {
 
 namespace {
 
 using Millis = std::chrono::duration<double, std::milli>;
-
-// The clock that the product's marks go to; the marks carry no context.
-PhaseClock *runningClock = nullptr;
-
-void markRunningClock(JobPhase phase)
-{
-    runningClock->mark(phase);
-}
 
 } // namespace
 
@@ -43,16 +37,14 @@ PhaseTimes PhaseClock::finish()
     return times_;
 }
 
-ConversionClock::ConversionClock()
+ConversionClock::ConversionClock(JobProgress &progress) : progress_(progress)
 {
-    runningClock = &clock_;
-    SetJobPhaseObserver(markRunningClock);
+    progress_.SetJobPhaseObserver([this](JobPhase phase) { clock_.mark(phase); });
 }
 
 ConversionClock::~ConversionClock()
 {
-    SetJobPhaseObserver(nullptr);
-    runningClock = nullptr;
+    progress_.SetJobPhaseObserver({});
 }
 
 PhaseTimes ConversionClock::finish()

@@ -9,6 +9,10 @@
 #include <optional>
 #include <vector>
 
+namespace velloran {
+class JobProgress;
+}
+
 namespace velloran::bench {
 
 inline constexpr std::size_t kPhaseCount = static_cast<std::size_t>(JobPhase::CleanUp) + 1;
@@ -40,11 +44,11 @@ private:
     PhaseTimes times_;
 };
 
-// Times whole conversions of the product through its phase marks: between
-// start and stop, every MarkJobPhase goes to this clock.
+// Times whole conversions of the product through its phase marks: while it
+// lives, every phase the progress's jobs mark goes to this clock.
 class ConversionClock {
 public:
-    ConversionClock();
+    explicit ConversionClock(JobProgress &progress);
     ~ConversionClock();
     ConversionClock(const ConversionClock &) = delete;
     ConversionClock &operator=(const ConversionClock &) = delete;
@@ -52,6 +56,7 @@ public:
     PhaseTimes finish();
 
 private:
+    JobProgress &progress_;
     PhaseClock clock_;
 };
 

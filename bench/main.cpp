@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -99,21 +101,33 @@ void resetPeaks()
         resetPeakResident(*office);
 }
 
-// The program's main window on screen, and the job's progress window opened
-// by each conversion, as when the user presses the convert button.
+std::unique_ptr<ProgressDisplay> silentDisplay(bool)
+{
+    return std::make_unique<SilentProgressDisplay>();
+}
+
+// The program's main window on screen: each conversion starts from its
+// convert button and runs on the window's office thread with the progress
+// window open, as when the user presses the button.
 class WindowSession {
 public:
-    WindowSession()
-    {
-        SetProgressDisplayFactory({});
-        window_.show();
-        QCoreApplication::processEvents();
-    }
-    ~WindowSession() { SetProgressDisplayFactory(silentDisplay); }
-    WindowSession(const WindowSession &) = delete;
-    WindowSession &operator=(const WindowSession &) = delete;
+    WindowSession() { window_.show(); }
 
-    static std::unique_ptr<ProgressDisplay> silentDisplay(bool) { return std::make_unique<SilentProgressDisplay>(); }
+    void connectOfficeEarly() { window_.connectOfficeEarly(); }
+
+    PhaseTimes convert(const QString &deck, const QString &output)
+    {
+        window_.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(deck);
+        window_.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output);
+        QFile::remove(output);
+        resetPeaks();
+        ConversionClock clock(window_.progress());
+        QEventLoop ended;
+        QObject::connect(&window_, &TFrmwordtopdf::conversionEnded, &ended, &QEventLoop::quit);
+        window_.findChild<QPushButton *>(QStringLiteral("btnexp"))->click();
+        ended.exec();
+        return clock.finish();
+    }
 
 private:
     TFrmwordtopdf window_;
@@ -160,9 +174,9 @@ private:
             }
         }
         {
-            const WindowSession window;
+            WindowSession window;
             for (int i = 0; i < options_.runs; ++i)
-                addRun(results.window, convert(deck));
+                addRun(results.window, window.convert(deck, outputName()));
         }
         for (int i = 0; i < options_.coldRuns; ++i) {
             office::shutdownOffice();
@@ -217,12 +231,12 @@ private:
     PhaseTimes windowFirstConversion(const QString &deck)
     {
         office::shutdownOffice();
-        const WindowSession window;
-        office::connectOfficeInBackground();
+        WindowSession window;
+        window.connectOfficeEarly();
         QEventLoop pause;
         QTimer::singleShot(kUserPause, &pause, &QEventLoop::quit);
         pause.exec();
-        return convert(deck);
+        return window.convert(deck, outputName());
     }
 
     // The peaks are read once the run is over.
@@ -231,14 +245,16 @@ private:
         set.add(times, ownPeakResidentMiB(), officePeakMiB());
     }
 
+    QString outputName() const { return QDir(folder_).filePath(kOutputName); }
+
     PhaseTimes convert(const QString &deck)
     {
-        const QString output = QDir(folder_).filePath(kOutputName);
+        const QString output = outputName();
         QFile::remove(output);
         resetPeaks();
-        ConversionClock clock;
+        ConversionClock clock(progress_);
         const WorkFolderLock lock;
-        RunConversion(lock, deck, output, [](bool) {});
+        RunConversion(lock, progress_, deck, output);
         return clock.finish();
     }
 
@@ -304,6 +320,7 @@ private:
 
     const Options options_;
     const QString folder_;
+    JobProgress progress_{silentDisplay};
     std::optional<QString> targetDeck_;
     double lastDirectOfficePeakMiB_ = 0;
 };
@@ -336,7 +353,6 @@ int main(int argc, char *argv[])
         settings.profileDir = QDir(folder.path()).filePath(QStringLiteral("profile"));
         office::setOfficeSettings(settings);
         office::bootstrapOfficeRuntime();
-        SetProgressDisplayFactory(WindowSession::silentDisplay);
 
         const BenchResults results = Bench(*options, folder.path()).run();
         std::fputs(formatReport(results).toUtf8().constData(), stdout);

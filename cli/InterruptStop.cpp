@@ -6,9 +6,11 @@
 
 namespace velloran::cli {
 
-InterruptStop::InterruptStop() : signals_({SIGINT, SIGTERM})
+InterruptStop::InterruptStop(JobProgress &progress) : signals_({SIGINT, SIGTERM})
 {
-    QObject::connect(&signals_, &EndSignals::received, [] { RequestStopForExit(); });
+    // The signal's own mark, so that the stop reaches the job at its very
+    // next step, whatever the event loop is doing.
+    progress.SetStopCondition(&EndSignals::arrived);
 }
 
 } // namespace velloran::cli

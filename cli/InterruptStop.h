@@ -2,17 +2,21 @@
 
 #include "platform/core/EndSignals.h"
 
+namespace velloran {
+class JobProgress;
+}
+
 namespace velloran::cli {
 
 // Turns Ctrl-C (SIGINT) and SIGTERM into a stop of the running job and of
-// every job after it, confirmed without asking. The stop is requested from
-// the event loop, which the job runs after every slide and during its long
-// office calls; a second Ctrl-C ends the program at once.
+// every job after it, confirmed without asking: the job sees it at its next
+// step. A second Ctrl-C ends the program at once.
 class InterruptStop {
 public:
-    InterruptStop();
+    explicit InterruptStop(JobProgress &progress);
 
-    bool interrupted() const { return signals_.arrived(); }
+    // From any thread.
+    static bool interrupted() { return EndSignals::arrived(); }
 
 private:
     EndSignals signals_;

@@ -4,10 +4,12 @@
 #include "cli/InterruptStop.h"
 #include "cli/TerminalProgress.h"
 #include "convert/ConversionJob.h"
+#include "convert/ConversionRunner.h"
+#include "convert/Progress.h"
 #include "convert/FontCheck.h"
 #include "convert/PowerPointDriver.h"
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 #include "util/Files.h"
 #include "util/Version.h"
 #include "util/Translations.h"
@@ -16,7 +18,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <iterator>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -57,84 +59,105 @@ QString resultText(const ConversionResult &result, const QString &output, bool i
     return kStopped;
 }
 
-class BatchConverter {
+// Converts the pairs one after the other, each as a job on the office
+// thread; this, the main thread, prints what each did and runs the event loop
+// that brings a Ctrl-C.
+class BatchConverter : public QObject {
 public:
-    BatchConverter(QString program, const cli::ConvertRequest &request, const cli::InterruptStop &interrupt)
-        : program_(std::move(program)), request_(request), interrupt_(interrupt)
+    BatchConverter(QString program, const cli::ConvertRequest &request)
+        : program_(std::move(program)), request_(request),
+          progress_([this](bool) -> std::unique_ptr<ProgressDisplay> { return std::make_unique<cli::TerminalProgress>(deckName_); }),
+          interrupt_(progress_), runner_(officeThread_)
     {
-        SetProgressDisplayFactory(
-            [this](bool) -> std::unique_ptr<ProgressDisplay> { return std::make_unique<cli::TerminalProgress>(deckName_); });
+        connect(&runner_, &ConversionRunner::finished, this, [this](const ConversionResult &result) { pairEnded(result); });
+        connect(&runner_, &ConversionRunner::failed, this, [this](std::exception_ptr error) {
+            printError(program_, currentSource(), errorText(error));
+            pairEnded(std::nullopt);
+        });
     }
-    ~BatchConverter() { SetProgressDisplayFactory({}); }
-    BatchConverter(const BatchConverter &) = delete;
-    BatchConverter &operator=(const BatchConverter &) = delete;
 
-    // Converts every pair, up to a stop, which names the pairs it left
-    // undone; the program's exit status.
-    int convertAll()
+    // Starts the first pair; the event loop ends with the program's exit
+    // status once every pair is done, or a stop named the pairs left undone.
+    void start()
     {
-        int status = cli::kExitConverted;
-        const auto &pairs = request_.pairs;
-        for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
-            const auto &[source, output] = *pair;
-            deckName_ = QFileInfo(source).fileName();
-            const std::optional<ConversionResult> result = convertPair(source, output);
-            const bool interrupted = interrupt_.interrupted();
-            if (result) {
-                ReportUnmatchedFonts(source, result->unmatchedFonts);
-                printError(program_, source, resultText(*result, output, interrupted));
-            } else if (interrupted) {
-                printError(program_, source, kStopped);
-            }
-            if (!result || result->stopped || interrupted)
-                status = cli::kExitFailed;
-            if (interrupted) {
-                for (auto undone = std::next(pair); undone != pairs.end(); ++undone)
-                    printError(program_, undone->first, kNotConverted);
-                break;
-            }
-        }
-        return status;
+        QMetaObject::invokeMethod(this, [this] { startPair(); }, Qt::QueuedConnection);
     }
 
 private:
-    // The job's result; none, with the message on standard error, when it fails.
-    std::optional<ConversionResult> convertPair(const QString &source, const QString &output) const
+    const QString &currentSource() const { return request_.pairs[next_].first; }
+
+    void startPair()
     {
-        try {
-            const auto askDelete = [&](const QString &) {
-                if (!request_.overwrite)
-                    throw AppError(formatMessage(kOutputExists, output));
-                return true;
-            };
-            const WorkFolderLock lock(request_.wait ? waitForWorkFolder(source) : WorkFolderWait());
-            if (!CheckFileNames(lock, source, output, askDelete))
-                return std::nullopt;
-            return RunConversion(lock, source, output, [](bool) {});
-        } catch (const AppError &error) {
-            printError(program_, source, error.message());
-        } catch (const std::exception &error) {
-            printError(program_, source, QString::fromLocal8Bit(error.what()));
+        if (next_ == request_.pairs.size()) {
+            QCoreApplication::exit(status_);
+            return;
         }
-        return std::nullopt;
+        const auto &[source, output] = request_.pairs[next_];
+        deckName_ = QFileInfo(source).fileName();
+        const WorkFolderWait wait = request_.wait ? waitForWorkFolder(source) : WorkFolderWait();
+        runner_.start([wait, source, output, overwrite = request_.overwrite, progress = &progress_] {
+            const WorkFolderLock lock(wait);
+            if (!CheckFileNames(lock, source, output, [overwrite](const QString &) { return overwrite; }))
+                throw AppError(formatMessage(kOutputExists, output));
+            return RunConversion(lock, *progress, source, output);
+        });
     }
 
-    // Says once that the job waits, and lets a Ctrl-C end the wait.
-    WorkFolderWait waitForWorkFolder(const QString &source) const
+    void pairEnded(const std::optional<ConversionResult> &result)
+    {
+        const auto &[source, output] = request_.pairs[next_];
+        const bool interrupted = interrupt_.interrupted();
+        if (result) {
+            ReportUnmatchedFonts(source, result->unmatchedFonts);
+            printError(program_, source, resultText(*result, output, interrupted));
+        } else if (interrupted) {
+            printError(program_, source, kStopped);
+        }
+        if (!result || result->stopped || interrupted)
+            status_ = cli::kExitFailed;
+        ++next_;
+        if (interrupted) {
+            for (; next_ < request_.pairs.size(); ++next_)
+                printError(program_, currentSource(), kNotConverted);
+        }
+        startPair();
+    }
+
+    static QString errorText(const std::exception_ptr &error)
+    {
+        try {
+            std::rethrow_exception(error);
+        } catch (const AppError &appError) {
+            return appError.message();
+        } catch (const std::exception &other) {
+            return QString::fromLocal8Bit(other.what());
+        }
+    }
+
+    // Says once, from this thread, that the job waits; a Ctrl-C ends the wait.
+    WorkFolderWait waitForWorkFolder(const QString &source)
     {
         return [this, source](bool first) {
-            if (first)
-                printError(program_, source, formatMessage(kWaiting, WorkFolder()));
-            QCoreApplication::processEvents();
-            return !interrupt_.interrupted();
+            if (first) {
+                QMetaObject::invokeMethod(
+                    this, [this, source] { printError(program_, source, formatMessage(kWaiting, WorkFolder())); },
+                    Qt::QueuedConnection);
+            }
+            return !cli::InterruptStop::interrupted();
         };
     }
 
     const QString program_;
     const cli::ConvertRequest &request_;
-    const cli::InterruptStop &interrupt_;
+    // Outlives the jobs; ends the office it started, within a bound.
+    office::OfficeThread officeThread_;
     // The deck the progress line names.
     QString deckName_;
+    JobProgress progress_;
+    const cli::InterruptStop interrupt_;
+    ConversionRunner runner_;
+    std::size_t next_ = 0;
+    int status_ = cli::kExitConverted;
 };
 
 int showVersion(const QString &program)
@@ -174,13 +197,7 @@ int main(int argc, char *argv[])
     if (request.command == cli::Command::ShowVersion)
         return showVersion(program);
 
-    const cli::InterruptStop interrupt;
-    try {
-        office::bootstrapOfficeRuntime();
-        BatchConverter converter(program, request, interrupt);
-        return converter.convertAll();
-    } catch (const AppError &error) {
-        printLine(stderr, program + QStringLiteral(": ") + error.message());
-        return cli::kExitFailed;
-    }
+    BatchConverter converter(program, request);
+    converter.start();
+    return QCoreApplication::exec();
 }

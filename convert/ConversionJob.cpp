@@ -75,9 +75,9 @@ bool isSameFile(const QString &first, const QString &second)
         && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-ExportedDeck exportSlides(const QString &sourceName)
+ExportedDeck exportSlides(JobProgress &progress, const QString &sourceName)
 {
-    TmyPowerPoint driver;
+    TmyPowerPoint driver(progress);
     return driver.ExportSlides(sourceName);
 }
 
@@ -108,6 +108,7 @@ public:
 // A presentation that the office builds and writes.
 class OfficeDeckBuilder : public PictureDeckBuilder {
 public:
+    explicit OfficeDeckBuilder(JobProgress &progress) : driver_(progress) {}
     void begin(const SlideShape &shape) override { driver_.NewPresentation(shape); }
     void addSlide(const QString &picture, bool hidden) override
     {
@@ -127,6 +128,7 @@ private:
 // out, as the office's own PDF export leaves it out.
 class PdfDeckBuilder : public PictureDeckBuilder {
 public:
+    explicit PdfDeckBuilder(const JobProgress &progress) : progress_(progress) {}
     void begin(const SlideShape &shape) override
     {
         widthPoints_ = shape.pageWidth / pdf::kHundredthsOfMillimetrePerPoint;
@@ -139,21 +141,22 @@ public:
     }
     void save(const QString &outputName) override
     {
-        MarkJobPhase(JobPhase::Save);
+        progress_.MarkJobPhase(JobPhase::Save);
         pdf_.save(outputName);
     }
 
 private:
+    const JobProgress &progress_;
     pdf::PicturePdf pdf_;
     double widthPoints_ = 0;
     double heightPoints_ = 0;
 };
 
-std::unique_ptr<PictureDeckBuilder> builderFor(const QString &outputName)
+std::unique_ptr<PictureDeckBuilder> builderFor(JobProgress &progress, const QString &outputName)
 {
     if (hasEnding(outputName, kPdfEnding))
-        return std::make_unique<PdfDeckBuilder>();
-    return std::make_unique<OfficeDeckBuilder>();
+        return std::make_unique<PdfDeckBuilder>(progress);
+    return std::make_unique<OfficeDeckBuilder>(progress);
 }
 
 // Whether the source slide of picture n (from 1) is skipped by a slide show.
@@ -231,10 +234,10 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
 }
 
 // The number of picture slides saved, and whether a stop ended the build.
-std::pair<int, bool> BuildPictureDeck(const QString &outputName, const ExportedDeck &exported)
+std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outputName, const ExportedDeck &exported)
 {
-    const ScopeExit closeProgress([] { EndProgress(); });
-    const std::unique_ptr<PictureDeckBuilder> deck = builderFor(outputName);
+    const ScopeExit closeProgress([&] { progress.EndProgress(); });
+    const std::unique_ptr<PictureDeckBuilder> deck = builderFor(progress, outputName);
 
     QStringList images;
     FindFilesByExt(WorkFolder(), images, kImageExtension, false);
@@ -251,38 +254,36 @@ std::pair<int, bool> BuildPictureDeck(const QString &outputName, const ExportedD
     bool stopped = false;
     for (int n = 1; n <= count && !stopped; ++n) {
         const QString &name = names[n - 1];
-        MarkJobPhase(JobPhase::Stamp);
+        progress.MarkJobPhase(JobPhase::Stamp);
         stamping.waitFor(n - 1);
-        MarkJobPhase(JobPhase::Build);
+        progress.MarkJobPhase(JobPhase::Build);
         deck->addSlide(name, isHidden(exported, n));
         QFile::remove(name);
         saved = n;
-        stopped = StepProgress(kProgressStep);
+        stopped = progress.StepProgress(kProgressStep);
     }
     deck->save(outputName);
     return {saved, stopped};
 }
 
-ConversionResult RunConversion(const WorkFolderLock &, const QString &sourceName, const QString &outputName,
-                               const std::function<void(bool enabled)> &setConvertEnabled)
+ConversionResult RunConversion(const WorkFolderLock &, JobProgress &progress, const QString &sourceName,
+                               const QString &outputName)
 {
-    setConvertEnabled(false);
-    const ScopeExit enableConvert([&] { setConvertEnabled(true); });
-    MarkJobPhase(JobPhase::CleanUp);
+    progress.MarkJobPhase(JobPhase::CleanUp);
     const WorkFolderLease workFolder;
     // Closes the progress window also when the export phase fails.
-    const ScopeExit closeProgress([] { EndProgress(); });
+    const ScopeExit closeProgress([&] { progress.EndProgress(); });
 
     ConversionResult result;
-    const ExportedDeck exported = exportSlides(sourceName);
+    const ExportedDeck exported = exportSlides(progress, sourceName);
     result.sourceSlides = exported.slideCount;
     result.unmatchedFonts = fonts::unmatchedFamilies(exported.fontFamilies);
     // A stop confirmed while exporting ends the job without building.
-    if (ProgressStopRequested()) {
+    if (progress.ProgressStopRequested()) {
         result.stopped = true;
         return result;
     }
-    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(outputName, exported);
+    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(progress, outputName, exported);
     return result;
 }
 

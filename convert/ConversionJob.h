@@ -3,7 +3,7 @@
 // The conversion job: from a source deck and an output name to a picture deck.
 // The main window and the command-line front end both run it through these
 // routines; they only supply the two names, the answer to the question before
-// an existing output file is replaced, and their convert control. An existing
+// an existing output file is replaced, and the job's progress. An existing
 // output file is replaced only by the finished deck, so that a job that fails
 // or is stopped before its save leaves it as it was.
 
@@ -14,6 +14,8 @@
 #include <functional>
 
 namespace velloran {
+
+class JobProgress;
 
 // Asked with the question text before an existing output file is replaced;
 // true lets the job replace it once the new deck is whole.
@@ -52,10 +54,10 @@ struct ConversionResult {
 bool CheckFileNames(const WorkFolderLock &lock, const QString &sourceName, const QString &outputName,
                     const DeleteOutputQuestion &askDeleteOutput);
 
-// Both phases and the clean-up, after the names were checked. setConvertEnabled
-// switches the front end's convert control off for the job and on again
-// however it ends.
-ConversionResult RunConversion(const WorkFolderLock &lock, const QString &sourceName, const QString &outputName,
-                               const std::function<void(bool enabled)> &setConvertEnabled);
+// Both phases and the clean-up, after the names were checked, on the thread
+// that talks to the office; the job's progress shows its steps and brings it
+// a stop.
+ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress, const QString &sourceName,
+                               const QString &outputName);
 
 } // namespace velloran

@@ -1,8 +1,10 @@
 #pragma once
 
 // Where a conversion's time goes. The job and the driver mark the start of
-// each phase; a phase lasts until the next mark or the job's end. Only the
-// benchmark listens; without an observer a mark is one test of a pointer.
+// each phase on the job's progress; a phase lasts until the next mark or the
+// job's end. Only the benchmark listens.
+
+#include <functional>
 
 namespace velloran {
 
@@ -16,22 +18,7 @@ enum class JobPhase {
     CleanUp, // closing the decks, emptying and removing the work folder
 };
 
-using JobPhaseObserver = void (*)(JobPhase phase);
-
-namespace detail {
-inline JobPhaseObserver jobPhaseObserver = nullptr;
-} // namespace detail
-
-// The one observer; null for none.
-inline void SetJobPhaseObserver(JobPhaseObserver observer)
-{
-    detail::jobPhaseObserver = observer;
-}
-
-inline void MarkJobPhase(JobPhase phase)
-{
-    if (detail::jobPhaseObserver)
-        detail::jobPhaseObserver(phase);
-}
+// Called on the job's thread at each mark.
+using JobPhaseObserver = std::function<void(JobPhase phase)>;
 
 } // namespace velloran

@@ -76,8 +76,6 @@ bool tryOffice(const std::function<void()> &call)
 
 } // namespace
 
-std::optional<office::Slide> CurrentSlide;
-
 QString WorkFolder()
 {
     return AppFileLocations().workBase + kWorkFolderName;
@@ -88,16 +86,16 @@ QString SlideImageName(int n)
     return WorkFolder() + kSlideImagePrefix + QString::number(n) + kSlideImageExtension;
 }
 
-TmyPowerPoint::TmyPowerPoint()
+TmyPowerPoint::TmyPowerPoint(JobProgress &progress) : progress_(progress)
 {
-    MarkJobPhase(JobPhase::Connect);
+    progress_.MarkJobPhase(JobPhase::Connect);
     setConnectKind(office::ConnectKind::ckRunningOrNew);
     Connect();
 }
 
 TmyPowerPoint::~TmyPowerPoint()
 {
-    MarkJobPhase(JobPhase::CleanUp);
+    progress_.MarkJobPhase(JobPhase::CleanUp);
     // A driver whose Open or Add failed has nothing attached to close. A
     // failing close (a dead office) must not escape a destructor; the error
     // that ended the job is the one the user needs to see.
@@ -107,22 +105,21 @@ TmyPowerPoint::~TmyPowerPoint()
     }
     // The current slide is one of the presentation this driver made, closed
     // just now: no handle on it outlives its document.
-    if (CreatedPresentation)
-        CurrentSlide.reset();
+    CurrentSlide.reset();
     PresentationConnection.Disconnect();
     Disconnect();
 }
 
 ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
 {
-    MarkJobPhase(JobPhase::Open);
+    progress_.MarkJobPhase(JobPhase::Open);
     MakePrivateFolder(WorkFolder());
 
     const office::Presentation deck = application().get_Presentations().Open(
         fileName, office::msoFalse, office::msoFalse, office::msoFalse);
     PresentationConnection.ConnectTo(deck);
 
-    MarkJobPhase(JobPhase::Export);
+    progress_.MarkJobPhase(JobPhase::Export);
     office::Presentation &source = PresentationConnection.presentation();
     const office::PageSetup page = source.get_PageSetup();
     const int pageWidth = page.get_SlideWidth();
@@ -134,7 +131,7 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
     const int count = std::min(slideCount, MaxExportSlides);
 
     ExportedDeck exported{shape, slideCount, {}, {}};
-    BeginProgress(2 * count, kExportCaption, true);
+    progress_.BeginProgress(2 * count, kExportCaption, true);
     // The fonts only inform the user: where the office cannot tell them,
     // the slides are exported all the same.
     const bool tracking = tryOffice([&] { application().StartFontUseTracking(); });
@@ -142,7 +139,7 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
         office::Slide slide = slides.Item(i);
         exported.hiddenSlides.push_back(slide.get_SlideShowTransition().get_Hidden() == office::msoTrue);
         slide.Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
-        if (StepProgress(1))
+        if (progress_.StepProgress(1))
             break;
     }
     if (tracking)
@@ -152,7 +149,7 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
 
 void TmyPowerPoint::NewPresentation(const SlideShape &shape)
 {
-    MarkJobPhase(JobPhase::Build);
+    progress_.MarkJobPhase(JobPhase::Build);
     CreatedPresentation = application().get_Presentations().Add(office::msoFalse);
     PresentationConnection.ConnectTo(*CreatedPresentation);
     office::PageSetup page = CreatedPresentation->get_PageSetup();
@@ -189,7 +186,7 @@ void TmyPowerPoint::HideSlide()
 
 void TmyPowerPoint::SavePresentationAs(const QString &fileName)
 {
-    MarkJobPhase(JobPhase::Save);
+    progress_.MarkJobPhase(JobPhase::Save);
     CreatedPresentation->SaveAs(fileName, office::ppSaveAsDefault, office::msoFalse);
 }
 

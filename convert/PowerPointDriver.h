@@ -14,12 +14,10 @@
 
 namespace velloran {
 
+class JobProgress;
+
 // Most slides that ExportSlides exports.
 inline constexpr int MaxExportSlides = 10;
-
-// The slide most recently appended by any driver; ApplySlidePicture works on
-// it. Released when the driver that made it closes its presentation.
-extern std::optional<office::Slide> CurrentSlide;
 
 // What the export found: the shape its pictures have, for the build, the
 // number of slides the deck holds, which of the exported slides a slide show
@@ -34,8 +32,9 @@ struct ExportedDeck {
 
 class TmyPowerPoint : public office::OfficeApplicationServer {
 public:
-    // Connects to the office (a running one, else a new one).
-    TmyPowerPoint();
+    // Connects to the office (a running one, else a new one); shows its
+    // steps on progress and marks its phases there.
+    explicit TmyPowerPoint(JobProgress &progress);
     // Closes the attached presentation without saving and drops the office.
     ~TmyPowerPoint() override;
 
@@ -56,8 +55,12 @@ public:
     void SavePresentationAs(const QString &fileName);
 
 private:
+    JobProgress &progress_;
     office::OfficePresentationServer PresentationConnection;
     std::optional<office::Presentation> CreatedPresentation;
+    // The slide most recently appended; ApplySlidePicture works on it.
+    // Released before the presentation that holds it is closed.
+    std::optional<office::Slide> CurrentSlide;
 };
 
 // The work folder, with its trailing "/": beside the executable, or in the

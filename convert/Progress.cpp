@@ -3,7 +3,6 @@
 #include "util/MessageBoxes.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -11,7 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <atomic>
+#include <utility>
 
 namespace velloran {
 
@@ -37,40 +36,9 @@ constexpr int kFullPercent = 100;
 // A title bar without system menu, close, minimize or maximize box.
 constexpr Qt::WindowFlags kFormFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
 
-std::unique_ptr<ProgressDisplay> ActiveProgress;
-std::unique_ptr<QWidget> ProgressForm;
-QProgressBar *ProgressBar = nullptr; // child of ProgressForm
-QPushButton *CancelButton = nullptr; // child of ProgressForm
-qint32 Total = 0;
-qint32 Position = 0;
-// Atomic so that a signal handler may set it.
-std::atomic<bool> StopRequested {false};
-// Set for good once the program is ending.
-std::atomic<bool> Exiting {false};
-
-ProgressDisplayFactory DisplayFactory;
-
-std::unique_ptr<ProgressDisplay> makeDefaultDisplay(bool showCancel)
+bool isApplication()
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return std::make_unique<TMyProgress>(showCancel);
-    return std::make_unique<SilentProgressDisplay>();
-}
-
-// A window still open when the application object goes must go before it:
-// widgets cannot be destroyed once it is gone.
-void closeWindowAtExit()
-{
-    ActiveProgress.reset();
-}
-
-void registerExitCleanup()
-{
-    static bool registered = false;
-    if (!registered) {
-        qAddPostRoutine(closeWindowAtExit);
-        registered = true;
-    }
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
 bool isActiveApplication()
@@ -92,152 +60,236 @@ int centredLeft()
     return (screenWidth - kClientWidth) / 2;
 }
 
-void setStaysOnTop(bool onTop)
-{
-    if (ProgressForm->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
-        return;
-    // Changing a window's flags hides it.
-    const bool visible = ProgressForm->isVisible();
-    ProgressForm->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        ProgressForm->show();
-}
-
 } // namespace
 
-void SetProgressDisplayFactory(ProgressDisplayFactory factory)
+JobProgress::JobProgress(ProgressDisplayFactory factory, QObject *parent) : QObject(parent), factory_(std::move(factory))
 {
-    DisplayFactory = std::move(factory);
+    // Queued when the job emits from its own thread, direct on this one.
+    connect(this, &JobProgress::displayOpened, this, &JobProgress::openDisplay);
+    connect(this, &JobProgress::displayStepped, this, &JobProgress::stepDisplay);
+    connect(this, &JobProgress::displayClosed, this, &JobProgress::closeDisplay);
 }
 
-void BeginProgress(qint32 total, const QString &caption, bool showCancel)
+JobProgress::~JobProgress() = default;
+
+void JobProgress::BeginProgress(qint32 total, const QString &caption, bool showCancel)
 {
+    bool wasOpen = false;
+    {
+        const std::lock_guard lock(mutex_);
+        wasOpen = std::exchange(open_, true);
+        stopRequested_ = exiting_;
+        total_ = total;
+        position_ = 0;
+    }
     // An open window would otherwise stay on screen with nobody to close it.
-    EndProgress();
-    StopRequested = Exiting.load();
-    ActiveProgress = DisplayFactory ? DisplayFactory(showCancel) : makeDefaultDisplay(showCancel);
-    registerExitCleanup();
-    ActiveProgress->SetCaption(caption);
-    Total = total;
-    Position = 0;
+    if (wasOpen)
+        emit displayClosed();
+    emit displayOpened(caption, showCancel);
 }
 
-bool StepProgress(qint32 delta)
+bool JobProgress::StepProgress(qint32 delta)
 {
-    const bool r = StopRequested;
-    if (!ActiveProgress)
-        return r;
-    if (!ActiveProgress->IsShowing())
-        ActiveProgress->Show();
-    if (r) {
-        EndProgress();
-        return r;
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [this] { return !asking_; });
+    const bool stop = stopping();
+    if (!open_)
+        return stop;
+    if (stop) {
+        open_ = false;
+        lock.unlock();
+        emit displayClosed();
+        return stop;
     }
-    Position += delta;
+    position_ += delta;
+    total_ = std::max(total_, 1);
+    const int percent = percentOf(position_, total_);
+    const bool complete = position_ == total_;
+    if (complete)
+        open_ = false;
+    lock.unlock();
+    emit displayStepped(percent);
+    if (complete)
+        emit displayClosed();
+    return stop;
+}
+
+void JobProgress::EndProgress()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        if (!std::exchange(open_, false))
+            return;
+    }
+    emit displayClosed();
+}
+
+bool JobProgress::ProgressStopRequested() const
+{
+    const std::lock_guard lock(mutex_);
+    return stopping();
+}
+
+bool JobProgress::stopping() const
+{
+    return stopRequested_ || (stopCondition_ && stopCondition_());
+}
+
+void JobProgress::SetStopCondition(std::function<bool()> condition)
+{
+    const std::lock_guard lock(mutex_);
+    stopCondition_ = std::move(condition);
+}
+
+void JobProgress::MarkJobPhase(JobPhase phase) const
+{
+    if (phaseObserver_)
+        phaseObserver_(phase);
+}
+
+void JobProgress::SetJobPhaseObserver(JobPhaseObserver observer)
+{
+    phaseObserver_ = std::move(observer);
+}
+
+void JobProgress::RequestStop()
+{
+    const std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+}
+
+void JobProgress::RequestStopForExit()
+{
+    const std::lock_guard lock(mutex_);
+    exiting_ = true;
+    stopRequested_ = true;
+}
+
+bool JobProgress::AskToStop()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        asking_ = true;
+    }
+    askingDisplay_ = display_.get();
+    const bool stop = AskYesNo(kStopQuestion, kStopQuestionCaption);
+    {
+        const std::lock_guard lock(mutex_);
+        asking_ = false;
+        if (stop)
+            stopRequested_ = true;
+    }
+    answered_.notify_all();
+    askingDisplay_ = nullptr;
+    // Its Cancel button's handler is still running.
+    if (retired_)
+        QMetaObject::invokeMethod(this, [this] { retired_.reset(); }, Qt::QueuedConnection);
+    return stop;
+}
+
+QWidget *JobProgress::ProgressWindow() const
+{
+    return display_ ? display_->Window() : nullptr;
+}
+
+void JobProgress::openDisplay(const QString &caption, bool showCancel)
+{
+    retireDisplay();
+    if (factory_)
+        display_ = factory_(showCancel);
+    else if (isApplication())
+        display_ = std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(); });
+    else
+        display_ = std::make_unique<SilentProgressDisplay>();
+    display_->SetCaption(caption);
+}
+
+void JobProgress::stepDisplay(int percent)
+{
+    if (!display_)
+        return;
+    if (!display_->IsShowing())
+        display_->Show();
     if (isActiveApplication())
-        ActiveProgress->BringToFront();
-
-    const ProgressDisplay *const display = ActiveProgress.get();
-    QCoreApplication::processEvents();
-    // The events may have closed or replaced this display.
-    if (ActiveProgress.get() != display)
-        return r;
-
-    if (Total < 1)
-        Total = 1;
-    ActiveProgress->SetPercent(percentOf(Position, Total));
-    if (Position == Total)
-        EndProgress();
-    return r;
+        display_->BringToFront();
+    display_->SetPercent(percent);
 }
 
-void EndProgress()
+void JobProgress::closeDisplay()
 {
-    ActiveProgress.reset();
+    retireDisplay();
 }
 
-void RequestStop()
+void JobProgress::retireDisplay()
 {
-    StopRequested = true;
+    if (display_ && display_.get() == askingDisplay_)
+        retired_ = std::move(display_);
+    display_.reset();
 }
 
-void RequestStopForExit()
+TMyProgress::TMyProgress(bool showCancel, std::function<bool()> cancel)
+    : form_(std::make_unique<QWidget>(nullptr, kFormFlags)), cancel_(std::move(cancel))
 {
-    Exiting = true;
-    StopRequested = true;
-}
+    form_->setWindowTitle(kFormCaption);
+    form_->setFixedSize(kClientWidth, kClientHeight);
+    form_->move(centredLeft(), kFormTop);
 
-bool ProgressStopRequested()
-{
-    return StopRequested;
-}
+    bar_ = new QProgressBar(form_.get());
+    bar_->setRange(0, kFullPercent);
+    bar_->setValue(0);
+    bar_->setGeometry(kBarLeft, kBarTop, kBarWidth, bar_->sizeHint().height());
 
-QWidget *ProgressWindow()
-{
-    return ProgressForm.get();
-}
-
-TMyProgress::TMyProgress(bool showCancel)
-{
-    ProgressForm = std::make_unique<QWidget>(nullptr, kFormFlags);
-    ProgressForm->setWindowTitle(kFormCaption);
-    ProgressForm->setFixedSize(kClientWidth, kClientHeight);
-    ProgressForm->move(centredLeft(), kFormTop);
-
-    ProgressBar = new QProgressBar(ProgressForm.get());
-    ProgressBar->setRange(0, kFullPercent);
-    ProgressBar->setValue(0);
-    ProgressBar->setGeometry(kBarLeft, kBarTop, kBarWidth, ProgressBar->sizeHint().height());
-
-    CancelButton = nullptr;
     if (showCancel) {
-        CancelButton = new QPushButton(kCancelCaption, ProgressForm.get());
-        CancelButton->setGeometry(kCancelLeft, kCancelTop, kCancelWidth, kCancelHeight);
-        QObject::connect(CancelButton, &QPushButton::clicked, [] { CancelClick(); });
+        auto *button = new QPushButton(kCancelCaption, form_.get());
+        button->setGeometry(kCancelLeft, kCancelTop, kCancelWidth, kCancelHeight);
+        QObject::connect(button, &QPushButton::clicked, form_.get(), [this] { CancelClick(); });
     }
 }
 
-TMyProgress::~TMyProgress()
-{
-    ProgressBar = nullptr;
-    CancelButton = nullptr;
-    ProgressForm.reset();
-}
+TMyProgress::~TMyProgress() = default;
 
 void TMyProgress::SetCaption(const QString &caption)
 {
-    ProgressForm->setWindowTitle(caption);
+    form_->setWindowTitle(caption);
 }
 
 bool TMyProgress::IsShowing() const
 {
-    return ProgressForm->isVisible();
+    return form_->isVisible();
 }
 
 void TMyProgress::Show()
 {
-    ProgressForm->show();
+    form_->show();
 }
 
 void TMyProgress::BringToFront()
 {
-    ProgressForm->raise();
+    form_->raise();
 }
 
 void TMyProgress::SetPercent(int percent)
 {
-    ProgressBar->setValue(percent);
+    bar_->setValue(percent);
 }
 
 void TMyProgress::CancelClick()
 {
     // The question must not open beneath a window kept on top.
     setStaysOnTop(false);
-    const QPointer<QWidget> form = ProgressForm.get();
-    if (AskYesNo(kStopQuestion, kStopQuestionCaption))
-        StopRequested = true;
-    else if (form)
+    if (!cancel_())
         setStaysOnTop(true);
+}
+
+void TMyProgress::setStaysOnTop(bool onTop)
+{
+    if (form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    // Changing a window's flags hides it.
+    const bool visible = form_->isVisible();
+    form_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        form_->show();
 }
 
 } // namespace velloran

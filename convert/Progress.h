@@ -1,22 +1,29 @@
 #pragma once
 
-// The program-wide progress display. Callers never hold it: BeginProgress
-// opens it, StepProgress advances it and reports a stop the user confirmed,
-// EndProgress closes it. All state and every decision live in these routines;
-// what is shown is a ProgressDisplay, by default the window TMyProgress.
+// A job's progress and its stop. The job runs on a thread of its own and
+// calls BeginProgress, StepProgress and EndProgress there; what they show
+// reaches the display on the user-interface thread through queued signals,
+// and a stop the user confirms there reaches the job at its next step. While
+// the stop question is open, the job holds at its next step until the answer.
 
+#include "convert/JobPhases.h"
+
+#include <QObject>
+#include <QString>
 #include <QtGlobal>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
-class QString;
+class QProgressBar;
 class QWidget;
 
 namespace velloran {
 
-// What the routines show. A front end without widgets supplies its own, for
-// example a bar on the terminal, through SetProgressDisplayFactory.
+// What the progress shows. A front end without widgets supplies its own, for
+// example a bar on the terminal. Used on the user-interface thread only.
 class ProgressDisplay {
 public:
     virtual ~ProgressDisplay() = default;
@@ -28,9 +35,11 @@ public:
     virtual void BringToFront() = 0;
     // percent is 0 to 100.
     virtual void SetPercent(int percent) = 0;
+    // The window that shows the progress, if there is one.
+    virtual QWidget *Window() const { return nullptr; }
 };
 
-// Shows nothing: the routines still count, close and report stops.
+// Shows nothing: the progress still counts, closes and reports stops.
 class SilentProgressDisplay : public ProgressDisplay {
 public:
     void SetCaption(const QString &) override {}
@@ -45,43 +54,94 @@ private:
 
 using ProgressDisplayFactory = std::function<std::unique_ptr<ProgressDisplay>(bool showCancel)>;
 
-// How BeginProgress makes its display from now on. An empty factory restores
-// the default: the window when a QApplication exists, else nothing visible.
-void SetProgressDisplayFactory(ProgressDisplayFactory factory);
+// One front end's progress, for its jobs one after the other. Made and shown
+// on the user-interface thread; the job's entry points may be called from
+// any one thread at a time.
+class JobProgress : public QObject {
+    Q_OBJECT
 
-// Opens a display, not yet shown, for total steps; an open one is closed first.
-// Clears a stop request, unless the program is ending.
-void BeginProgress(qint32 total, const QString &caption, bool showCancel);
+public:
+    // An empty factory shows the window when a QApplication exists, else
+    // nothing visible.
+    explicit JobProgress(ProgressDisplayFactory factory = {}, QObject *parent = nullptr);
+    ~JobProgress() override;
 
-// Advances by delta steps and lets pending events run. True when the caller
-// should stop: a stop confirmed during one call is reported from the next.
-// Closes the display when the steps reach the total exactly.
-bool StepProgress(qint32 delta);
+    // The job's entry points.
+    // Opens a display, not yet shown, for total steps; an open one is closed
+    // first. Clears a stop request, unless the program is ending.
+    void BeginProgress(qint32 total, const QString &caption, bool showCancel);
+    // Advances by delta steps; waits while the stop question is open. True
+    // when the job should stop: a stop confirmed after one step is reported
+    // by the next. Closes the display when the steps reach the total exactly.
+    bool StepProgress(qint32 delta);
+    // Closes the display if one is open; a stop request stays.
+    void EndProgress();
+    // Whether a stop was confirmed since the last BeginProgress.
+    bool ProgressStopRequested() const;
+    // Where the job's time goes, for whoever observes it.
+    void MarkJobPhase(JobPhase phase) const;
+    void SetJobPhaseObserver(JobPhaseObserver observer);
 
-// Closes the display if one is open; a stop request stays.
-void EndProgress();
+    // From any thread: a stop as if the user confirmed one, for example on
+    // Ctrl-C.
+    void RequestStop();
+    // A stop for the running job and every later one, for a program that is
+    // ending: a job that has not yet begun its progress stops at its first step.
+    void RequestStopForExit();
 
-// Acts as a stop the user confirmed, for example on Ctrl-C. Safe to call from
-// a signal handler.
-void RequestStop();
+    // A stop that needs no event to arrive: condition is asked at every step
+    // and, once true, stops this and every later job. For a signal handler's
+    // mark, which is set before any event loop has run.
+    void SetStopCondition(std::function<bool()> condition);
 
-// A stop for the running job and for every job after it, for a program that
-// is ending: also a job that has not yet opened its progress stops at its
-// first step. Safe to call from a signal handler.
-void RequestStopForExit();
+    // On the user-interface thread: asks "你确定终止吗" while the job holds at
+    // its next step; true when the user confirmed the stop.
+    bool AskToStop();
+    // The progress window while one is shown on this thread's display, else null.
+    QWidget *ProgressWindow() const;
 
-// Whether a stop was confirmed since the last BeginProgress.
-bool ProgressStopRequested();
+signals:
+    void displayOpened(const QString &caption, bool showCancel);
+    void displayStepped(int percent);
+    void displayClosed();
 
-// The progress window while one is open, else null.
-QWidget *ProgressWindow();
+private:
+    void openDisplay(const QString &caption, bool showCancel);
+    void stepDisplay(int percent);
+    void closeDisplay();
+    void retireDisplay();
+    // With the mutex held.
+    bool stopping() const;
+
+    ProgressDisplayFactory factory_;
+    JobPhaseObserver phaseObserver_;
+    std::function<bool()> stopCondition_;
+
+    // Shared between the job's thread and the user-interface thread.
+    mutable std::mutex mutex_;
+    std::condition_variable answered_;
+    qint32 total_ = 0;
+    qint32 position_ = 0;
+    bool open_ = false;
+    bool stopRequested_ = false;
+    bool exiting_ = false;
+    bool asking_ = false;
+
+    // The user-interface thread's own.
+    std::unique_ptr<ProgressDisplay> display_;
+    // The display on screen while the stop question is open: the question
+    // may have come from its Cancel button, so a close meanwhile waits for
+    // the answer.
+    ProgressDisplay *askingDisplay_ = nullptr;
+    std::unique_ptr<ProgressDisplay> retired_;
+};
 
 // The progress window: a fixed dialog without close box, a bar and
-// optionally a Cancel button that asks before it requests a stop. Made by
-// BeginProgress, one at a time; needs a QApplication.
+// optionally a Cancel button that asks before it requests a stop.
 class TMyProgress : public ProgressDisplay {
 public:
-    explicit TMyProgress(bool showCancel);
+    // cancel runs when Cancel is pressed; true when the stop was confirmed.
+    TMyProgress(bool showCancel, std::function<bool()> cancel);
     ~TMyProgress() override;
     TMyProgress(const TMyProgress &) = delete;
     TMyProgress &operator=(const TMyProgress &) = delete;
@@ -91,9 +151,15 @@ public:
     void Show() override;
     void BringToFront() override;
     void SetPercent(int percent) override;
+    QWidget *Window() const override { return form_.get(); }
 
 private:
-    static void CancelClick();
+    void CancelClick();
+    void setStaysOnTop(bool onTop);
+
+    std::unique_ptr<QWidget> form_;
+    QProgressBar *bar_ = nullptr; // child of form_
+    std::function<bool()> cancel_;
 };
 
 } // namespace velloran

@@ -1,6 +1,5 @@
 #include "util/Files.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -134,7 +133,6 @@ void FindFilesByExt(const QString &folder, QStringList &list, const QString &ext
             if (endsWithExtension(path, ext))
                 list.append(path);
         }
-        QCoreApplication::processEvents();
     }
 }
 

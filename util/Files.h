@@ -32,7 +32,7 @@ QString ChangeFileExt(const QString &name, const QString &ext);
 // letters a to z; entries whose names begin with "." are skipped. With recurse,
 // a sub-folder's matches come just before the sub-folder's own entry; linked
 // folders are not entered, so a link cannot loop. Entries come in the order
-// the file system lists them, and pending events run after each one.
+// the file system lists them.
 void FindFilesByExt(const QString &folder, QStringList &list, const QString &ext, bool recurse);
 
 // Deletes the folder with everything in it; a file without the owner's write

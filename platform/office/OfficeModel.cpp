@@ -35,7 +35,6 @@
 
 namespace velloran::office {
 
-using detail::CallLength;
 using detail::Failure;
 using detail::isTrue;
 using detail::LoadedDocument;
@@ -261,7 +260,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
     // The office runs headless: no presentation ever gets a window.
     requireDeckFile(fileName);
     auto readName = std::make_shared<const ReadName>(fileName, messages::OpenFailed);
-    return officeCall<CallLength::Long>("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
+    return officeCall("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
         const rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
         const css::uno::Sequence<css::beans::PropertyValue> arguments = properties({
             property("ReadOnly", css::uno::Any(isTrue(readOnly) || !canWrite(fileName))),
@@ -287,7 +286,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 
 Presentation Presentations::Add(int /*withWindow*/)
 {
-    return officeCall<CallLength::Long>("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
+    return officeCall("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
         LoadedDocument loaded(detail::createPresentation(ref_->context));
         auto ref = documentRef(*ref_, loaded.model(), QString());
         setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
@@ -318,7 +317,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
     RequireSavableFolder(fileName);
     const StagingFolder staging(fileName, messages::SaveFailed);
     try {
-        officeCall<CallLength::Long>("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
+        officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
             const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
             storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
                 property("FilterName", css::uno::Any(OUString::createFromAscii(saveFilterFor(fileName)))),
@@ -335,7 +334,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
 void Presentation::Close()
 {
     detail::Document &document = *ref_->document;
-    officeCall<CallLength::Long>("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
+    officeCall("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
         dropCachedObjects(document);
         closeDocument(document.model);
     });

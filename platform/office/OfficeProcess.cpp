@@ -1,16 +1,27 @@
 #include "platform/office/OfficeProcess.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/FileDescriptor.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/office/OfficeFonts.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <csignal>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velloran::office::detail {
@@ -26,6 +37,46 @@ constexpr int kRestartExitCode = 81;
 // A child whose parent died before it could ask to die with it.
 constexpr int kOrphanExitCode = 1;
 constexpr mode_t kOfficeUmask = 077;
+// What the child reports when the office cannot be run.
+constexpr int kExecFailedExitCode = 127;
+
+std::vector<char *> pointersTo(std::vector<QByteArray> &strings)
+{
+    std::vector<char *> pointers;
+    for (QByteArray &string : strings)
+        pointers.push_back(string.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+bool readFully(int descriptor, void *buffer, std::size_t size)
+{
+    ssize_t got = 0;
+    do {
+        got = ::read(descriptor, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(size);
+}
+
+// In the child, between fork and exec.
+[[noreturn]] void runOffice(pid_t parent, int nullDevice, int report, char *const argv[], char *const envp[])
+{
+    // Its own process group, so that a Ctrl+C meant for the program does
+    // not end the office under a running conversion.
+    ::setpgid(0, 0);
+    // What the office makes (its pipe's socket, its temporary folder, the
+    // slide pictures) is this user's alone, whatever the umask.
+    ::umask(kOfficeUmask);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(kOrphanExitCode);
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        ::dup2(nullDevice, stream);
+    ::execve(argv[0], argv, envp);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
+    ::_exit(kExecFailedExitCode);
+}
 
 } // namespace
 
@@ -47,44 +98,64 @@ QStringList officeArguments(const OfficeSettings &settings)
     };
 }
 
-OfficeProcess::OfficeProcess(const OfficeSettings &settings)
+OfficeProcess::OfficeProcess(const OfficeSettings &settings) : settings_(settings)
 {
-    // soffice.bin itself rather than the soffice script: the script's
-    // launcher would stand between us and the office, so that neither the
-    // kernel's death signal nor our own kill would reach the office.
-    process_.setProgram(settings.officeProgram);
-    process_.setArguments(officeArguments(settings));
-    process_.setProcessEnvironment(officeEnvironment(settings));
-    process_.setStandardInputFile(QProcess::nullDevice());
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(QProcess::nullDevice());
-
-    const pid_t parent = ::getpid();
-    process_.setChildProcessModifier([parent] {
-        // Its own process group, so that a Ctrl+C meant for the program does
-        // not end the office under a running conversion.
-        ::setpgid(0, 0);
-        // What the office makes (its pipe's socket, its temporary folder,
-        // the slide pictures) is this user's alone, whatever the umask.
-        ::umask(kOfficeUmask);
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(kOrphanExitCode);
-    });
     start();
 }
 
 OfficeProcess::~OfficeProcess()
 {
     kill();
+    closeExitWatch();
 }
 
+// soffice.bin itself rather than the soffice script: the script's launcher
+// would stand between us and the office, so that neither the kernel's death
+// signal nor our own kill would reach the office. Everything the child needs
+// is made before the fork: after it, only calls safe in a forked copy of a
+// threaded program run there.
 void OfficeProcess::start()
 {
-    process_.start();
-    if (!process_.waitForStarted(static_cast<int>(std::chrono::milliseconds(kStartWait).count())))
-        throw AppError(formatMessage(messages::OfficeStartFailed, {process_.program(), process_.errorString()}));
-    pid_ = process_.processId();
+    closeExitWatch();
+    const QByteArray program = QFile::encodeName(settings_.officeProgram);
+    std::vector<QByteArray> arguments{program};
+    for (const QString &argument : officeArguments(settings_))
+        arguments.push_back(argument.toLocal8Bit());
+    std::vector<QByteArray> environment;
+    for (const QString &variable : officeEnvironment(settings_).toStringList())
+        environment.push_back(variable.toLocal8Bit());
+    std::vector<char *> argv = pointersTo(arguments);
+    std::vector<char *> envp = pointersTo(environment);
+
+    const FileDescriptor nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    // Carries the exec's error back; closed by a successful exec.
+    int report[2];
+    if (!nullDevice.valid() || ::pipe2(report, O_CLOEXEC) != 0)
+        throw AppError(formatMessage(messages::OfficeStartFailed, {settings_.officeProgram, SystemErrorText(errno)}));
+    const FileDescriptor reader(report[0]);
+    FileDescriptor writer(report[1]);
+
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0)
+        runOffice(parent, nullDevice.get(), writer.get(), argv.data(), envp.data());
+    const int forkError = errno;
+    writer = FileDescriptor();
+    if (child < 0)
+        throw AppError(formatMessage(messages::OfficeStartFailed, {settings_.officeProgram, SystemErrorText(forkError)}));
+    int execError = 0;
+    if (readFully(reader.get(), &execError, sizeof execError)) {
+        ::waitpid(child, nullptr, 0);
+        throw AppError(formatMessage(messages::OfficeStartFailed, {settings_.officeProgram, SystemErrorText(execError)}));
+    }
+    exitWatch_ = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    if (exitWatch_ < 0) {
+        const int watchError = errno;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        throw AppError(formatMessage(messages::OfficeStartFailed, {settings_.officeProgram, SystemErrorText(watchError)}));
+    }
+    pid_ = child;
 }
 
 bool OfficeProcess::isRunning()
@@ -94,16 +165,28 @@ bool OfficeProcess::isRunning()
 
 bool OfficeProcess::waitForExit(std::chrono::milliseconds timeout)
 {
-    if (process_.state() == QProcess::NotRunning)
+    if (exitWatch_ < 0)
         return true;
-    process_.waitForFinished(static_cast<int>(timeout.count()));
-    return process_.state() == QProcess::NotRunning;
+    pollfd ended{exitWatch_, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&ended, 1, static_cast<int>(timeout.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return false;
+    ::waitpid(static_cast<pid_t>(pid_), &status_, 0);
+    closeExitWatch();
+    return true;
 }
 
 bool OfficeProcess::endedAskingForRestart() const
 {
-    return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit
-        && process_.exitCode() == kRestartExitCode;
+    return exitWatch_ < 0 && WIFEXITED(status_) && WEXITSTATUS(status_) == kRestartExitCode;
+}
+
+int OfficeProcess::exitCode() const
+{
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 void OfficeProcess::restart()
@@ -113,10 +196,16 @@ void OfficeProcess::restart()
 
 void OfficeProcess::kill()
 {
-    if (process_.state() == QProcess::NotRunning)
+    if (exitWatch_ < 0)
         return;
-    process_.kill();
-    process_.waitForFinished(static_cast<int>(std::chrono::milliseconds(kKillWait).count()));
+    ::kill(static_cast<pid_t>(pid_), SIGKILL);
+    waitForExit(kKillWait);
+}
+
+void OfficeProcess::closeExitWatch()
+{
+    if (exitWatch_ >= 0)
+        ::close(std::exchange(exitWatch_, -1));
 }
 
 } // namespace velloran::office::detail

@@ -2,11 +2,14 @@
 
 // The office process that this program starts: headless, on the program's
 // pipe, with the program's own profile. It never outlives the program: the
-// kernel kills it when the program dies, and its owner ends it otherwise.
+// kernel kills it when the thread that started it ends, and its owner ends
+// it otherwise. No Qt object stands for it, so that any thread may watch,
+// wait for and end it.
 
 #include "platform/office/OfficeConnection.h"
 
-#include <QProcess>
+#include <QStringList>
+
 #include <chrono>
 
 namespace velloran::office::detail {
@@ -30,15 +33,19 @@ public:
     // The office ended asking to be started again, as it does once after
     // setting up a new profile.
     bool endedAskingForRestart() const;
-    int exitCode() const { return process_.exitCode(); }
+    int exitCode() const;
     void restart();
     void kill();
 
 private:
     void start();
+    void closeExitWatch();
 
-    QProcess process_;
+    const OfficeSettings settings_;
     qint64 pid_ = 0;
+    // Becomes readable when the process ends; -1 once it has been reaped.
+    int exitWatch_ = -1;
+    int status_ = 0; // as waitpid reports it, once ended
 };
 
 } // namespace velloran::office::detail

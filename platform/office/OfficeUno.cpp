@@ -9,26 +9,15 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 #include <QUrl>
 
-#include <chrono>
-#include <future>
 #include <optional>
 
 namespace velloran::office {
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// A call that ends within this leaves the events waiting; beyond it, they
-// run at every step, so that the windows repaint about ten times a second
-// at the least.
-constexpr auto kQuietWait = 80ms;
 
 // The office appends the source location of a failure (" at ./sfx2/…:123"),
 // which means nothing to the user.
@@ -160,33 +149,6 @@ void raiseCaughtOfficeError(const Failure &failure)
 void raiseExpiredCallError(const Failure &failure, const CallWatch &watch)
 {
     throw AppError(formatMessage(failure.messageTemplate, failure.names + QStringList{watch.description()}));
-}
-
-bool onApplicationThread()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application && application->thread() == QThread::currentThread();
-}
-
-void letEventsRun()
-{
-    if (onApplicationThread())
-        QCoreApplication::processEvents();
-}
-
-void runWhileEventsRun(const std::function<void()> &task)
-{
-    if (!onApplicationThread()) {
-        task();
-        return;
-    }
-    std::future<void> done = std::async(std::launch::async, task);
-    if (done.wait_for(kQuietWait) != std::future_status::ready) {
-        do {
-            QCoreApplication::processEvents();
-        } while (done.wait_for(kEventStep) != std::future_status::ready);
-    }
-    done.get();
 }
 
 LoadedDocument::~LoadedDocument()

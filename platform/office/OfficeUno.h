@@ -29,7 +29,6 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -127,26 +126,6 @@ void runBeforeOfficeCallHook(const char *operation);
 // office, which then is gone.
 bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object);
 
-// How long a wait on the office goes, at the most, before the windows get
-// to repaint.
-inline constexpr std::chrono::milliseconds kEventStep{20};
-
-// Whether this is the thread of the Qt application, whose windows repaint
-// only when it lets their events run.
-bool onApplicationThread();
-// Lets the pending events run when on the application's thread.
-void letEventsRun();
-
-// Runs task to its end and passes on its exception. On the application's
-// thread the task runs on a thread of its own, and the windows repaint while
-// it takes longer than a moment.
-void runWhileEventsRun(const std::function<void()> &task);
-
-// How long a call can take. Most take milliseconds and run where they are
-// made; a call on a whole document can take a good part of a second, and
-// runs so that the windows keep repainting meanwhile.
-enum class CallLength { Short, Long };
-
 // Bounds one call of the operation on the connected office: past its limit
 // an office of ours is ended, one found running is only cut off.
 CallWatch watchOfficeCall(const char *operation);
@@ -154,29 +133,17 @@ CallWatch watchOfficeCall(const char *operation);
 
 // Makes one call into the office: the test hook first, then the call within
 // its limit; any UNO exception leaves as AppError built from failure.
-template <CallLength length = CallLength::Short, typename Call>
+template <typename Call>
 auto officeCall(const char *operation, const Failure &failure, Call &&call) -> decltype(call())
 {
-    using Result = decltype(call());
     runBeforeOfficeCallHook(operation);
     const CallWatch watch = watchOfficeCall(operation);
-    const auto guarded = [&]() -> Result {
-        try {
-            return call();
-        } catch (const css::uno::Exception &) {
-            if (watch.expired())
-                raiseExpiredCallError(failure, watch);
-            raiseCaughtOfficeError(failure);
-        }
-    };
-    if constexpr (length == CallLength::Short) {
-        return guarded();
-    } else if constexpr (std::is_void_v<Result>) {
-        runWhileEventsRun(guarded);
-    } else {
-        std::optional<Result> result;
-        runWhileEventsRun([&] { result.emplace(guarded()); });
-        return std::move(*result);
+    try {
+        return call();
+    } catch (const css::uno::Exception &) {
+        if (watch.expired())
+            raiseExpiredCallError(failure, watch);
+        raiseCaughtOfficeError(failure);
     }
 }
 

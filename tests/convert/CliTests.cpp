@@ -399,10 +399,10 @@ TEST_P(InterruptTest, StopsAsThePhaseAsks)
     ASSERT_TRUE(watch.mark(QFileInfo(twelve_).absolutePath())) << std::strerror(errno);
     const CliRun run = runInterrupted({QStringLiteral("--"), twelve_, output});
     if (GetParam().whileBuilding) {
-        // The stop is seen at the step after the one it came in: slides 1 to
-        // 3 are built and saved.
-        EXPECT_TRUE(run.errors.contains(QStringLiteral("已中止；已做好的 3 张幻灯片已保存到 ") + output)) << run.errors.toStdString();
-        EXPECT_EQ(test::slideCountOf(output), 3);
+        // The stop came while slide 2 was being built; the job sees it at
+        // the step that follows: slides 1 and 2 are saved.
+        EXPECT_TRUE(run.errors.contains(QStringLiteral("已中止；已做好的 2 张幻灯片已保存到 ") + output)) << run.errors.toStdString();
+        EXPECT_EQ(test::slideCountOf(output), 2);
     } else {
         EXPECT_TRUE(run.errors.contains(QStringLiteral("已中止"))) << run.errors.toStdString();
         EXPECT_FALSE(QFileInfo::exists(output));

@@ -39,6 +39,7 @@ struct ProgressLog {
 };
 
 ProgressLog *activeLog = nullptr;
+JobProgress *activeProgress = nullptr;
 
 // The work folder as the export phase found it.
 struct SeenFolder {
@@ -57,7 +58,7 @@ public:
     {
         activeLog->percents.push_back(percent);
         if (static_cast<int>(activeLog->percents.size()) == activeLog->stopAtStep)
-            RequestStop();
+            activeProgress->RequestStop();
     }
     ~RecordingDisplay() override { ++activeLog->closed; }
 
@@ -77,26 +78,25 @@ protected:
     void SetUp() override
     {
         activeLog = &log_;
-        SetProgressDisplayFactory([](bool) { return std::make_unique<RecordingDisplay>(); });
+        activeProgress = &progress_;
         output_ = out_.filePath(QStringLiteral("pictures.ppt"));
     }
     void TearDown() override
     {
-        SetProgressDisplayFactory({});
+        activeProgress = nullptr;
         activeLog = nullptr;
     }
 
     ConversionResult convert(const QString &source)
     {
         const WorkFolderLock lock;
-        return RunConversion(lock, source, output_, [this](bool enabled) { buttonStates_.push_back(enabled); });
+        return RunConversion(lock, progress_, source, output_);
     }
 
     void expectNothingLeftBehind()
     {
         EXPECT_FALSE(QFileInfo::exists(WorkFolder()));
-        EXPECT_EQ(ProgressWindow(), nullptr);
-        EXPECT_EQ(buttonStates_, (std::vector<bool>{false, true}));
+        EXPECT_EQ(progress_.ProgressWindow(), nullptr);
     }
 
     static inline QTemporaryDir *decks_ = nullptr;
@@ -104,7 +104,7 @@ protected:
     QTemporaryDir out_;
     QString output_;
     ProgressLog log_;
-    std::vector<bool> buttonStates_;
+    JobProgress progress_{[](bool) { return std::make_unique<RecordingDisplay>(); }};
 };
 
 TEST_F(ConversionTest, StopWhileBuildingKeepsTheSlidesMadeSoFar)
@@ -114,7 +114,6 @@ TEST_F(ConversionTest, StopWhileBuildingKeepsTheSlidesMadeSoFar)
     for (const int k : {2, 4}) {
         SCOPED_TRACE(k);
         log_ = {};
-        buttonStates_.clear();
         QFile::remove(output_);
         // Five slides export in steps 1 to 5; a stop confirmed during step
         // 5 + k - 1 is reported by step 5 + k, after slide k was built.
@@ -151,7 +150,6 @@ TEST_F(ConversionTest, BadDecksFailNamingTheFileAndLeaveNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        buttonStates_.clear();
         const QString deck = out_.filePath(QString::fromUtf8(c.name));
         QFile file(deck);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -167,7 +165,6 @@ TEST_F(ConversionTest, BadDecksFailNamingTheFileAndLeaveNothing)
         expectNothingLeftBehind();
     }
     // The office is still good for the next job.
-    buttonStates_.clear();
     convert(five_);
     EXPECT_EQ(test::slideCountOf(output_), 5);
 }
@@ -186,7 +183,6 @@ TEST_F(ConversionTest, PagesTooElongatedAreRefusedBeforeAnyPicture)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        buttonStates_.clear();
         log_ = {};
         const QString deck = test::makeNumberedDeck(out_.path(), QString::fromUtf8(c.name), 2, c.pageWidth, c.pageHeight);
         try {
@@ -336,8 +332,6 @@ TEST_F(ConversionTest, SecondJobOnTheWorkFolderIsRefused)
             << error.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(output_));
-    // Refused before the job began: the convert control never changed.
-    EXPECT_TRUE(buttonStates_.empty());
 }
 
 TEST_F(ConversionTest, LinkedWorkFolderKeepsItsFilesAndTheJobWorksInARealFolder)
@@ -355,13 +349,12 @@ TEST_F(ConversionTest, LinkedWorkFolderKeepsItsFilesAndTheJobWorksInARealFolder)
     const ScopeExit dropLink([&] { QFile::remove(link); });
 
     workFolderWhileExporting = {};
-    SetJobPhaseObserver([](JobPhase phase) {
+    progress_.SetJobPhaseObserver([](JobPhase phase) {
         if (phase != JobPhase::Export)
             return;
         const QFileInfo folder(QDir::cleanPath(WorkFolder()));
         workFolderWhileExporting = SeenFolder{folder.isDir(), folder.isSymLink()};
     });
-    const ScopeExit dropObserver([] { SetJobPhaseObserver(nullptr); });
     convert(five_);
 
     ASSERT_TRUE(workFolderWhileExporting.has_value());

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -128,15 +127,6 @@ TEST_F(FindFilesByExtTest, LinkedFoldersAreListedButNotEntered)
     EXPECT_TRUE(list.contains(base_ + QStringLiteral("link.jpg")));
     EXPECT_FALSE(std::any_of(list.begin(), list.end(),
                              [](const QString &entry) { return entry.contains(QLatin1String("far.jpg")) || entry.contains(QLatin1String("loop")); }));
-}
-
-TEST_F(FindFilesByExtTest, PendingEventsRunWhileListing)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&ran] { ran = true; });
-    QStringList list;
-    FindFilesByExt(base_, list, QStringLiteral(".jpg"), false);
-    EXPECT_TRUE(ran);
 }
 
 class DeleteFolderTreeTest : public FolderTest {};

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// The folder routines let pending events run, which needs an event loop.
 int main(int argc, char **argv)
 {
     const velloran::test::TestHome home;

@@ -47,17 +47,18 @@ TEST(Headless, JpegFilesNeedNoGraphicalApplication)
 // Opening a widget here would abort the program.
 TEST(Headless, ProgressCountsAndStopsWithoutAWindow)
 {
-    BeginProgress(3, QStringLiteral("正在扫描"), true);
-    EXPECT_EQ(ProgressWindow(), nullptr);
-    EXPECT_FALSE(StepProgress(1));
-    RequestStop();
-    EXPECT_TRUE(StepProgress(1));
-    EXPECT_TRUE(StepProgress(1));
-    EndProgress();
+    JobProgress progress;
+    progress.BeginProgress(3, QStringLiteral("正在扫描"), true);
+    EXPECT_EQ(progress.ProgressWindow(), nullptr);
+    EXPECT_FALSE(progress.StepProgress(1));
+    progress.RequestStop();
+    EXPECT_TRUE(progress.StepProgress(1));
+    EXPECT_TRUE(progress.StepProgress(1));
+    progress.EndProgress();
 
-    BeginProgress(3, QStringLiteral("正在扫描"), true);
-    EXPECT_FALSE(StepProgress(3));
-    EndProgress();
+    progress.BeginProgress(3, QStringLiteral("正在扫描"), true);
+    EXPECT_FALSE(progress.StepProgress(3));
+    progress.EndProgress();
 }
 
 } // namespace

@@ -11,26 +11,30 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include <future>
 #include <vector>
 
 namespace velloran::test {
 namespace {
 
 const QString kCaption = QStringLiteral("正在扫描");
+constexpr int kEventWaitMs = 30000;
 
-QProgressBar *progressBar()
+QProgressBar *progressBar(const JobProgress &progress)
 {
-    return ProgressWindow() ? ProgressWindow()->findChild<QProgressBar *>() : nullptr;
+    return progress.ProgressWindow() ? progress.ProgressWindow()->findChild<QProgressBar *>() : nullptr;
 }
 
-QPushButton *cancelButton()
+QPushButton *cancelButton(const JobProgress &progress)
 {
-    return ProgressWindow() ? ProgressWindow()->findChild<QPushButton *>() : nullptr;
+    return progress.ProgressWindow() ? progress.ProgressWindow()->findChild<QPushButton *>() : nullptr;
 }
 
-bool staysOnTop()
+bool staysOnTop(const JobProgress &progress)
 {
-    return ProgressWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    return progress.ProgressWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
 // Every value the bar shows, including the last one before its window closes.
@@ -45,28 +49,37 @@ public:
     std::vector<int> values;
 };
 
-// Presses Cancel in the window while the next step lets events run, and
-// answers the question that follows.
-class CancelDuringNextStep {
+// Presses Cancel in the window; while the question is open, the job takes
+// its next step on a thread of its own; then the question is answered.
+class CancelBeforeNextStep {
 public:
-    explicit CancelDuringNextStep(Answer answer) : answerer_(answer)
+    CancelBeforeNextStep(JobProgress &progress, Answer answer)
+        : answerer_(answer, [this, &progress] {
+              step_ = std::async(std::launch::async, [&progress] { return progress.StepProgress(1); });
+          })
     {
-        QMetaObject::invokeMethod(cancelButton(), &QPushButton::click, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(cancelButton(progress), &QPushButton::click, Qt::QueuedConnection);
+    }
+
+    // What the step reported once the question was answered.
+    bool stepResult()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return answerer_.seen().has_value(); }, kEventWaitMs));
+        const bool result = step_.get();
+        // Its display updates arrive through the event loop.
+        QCoreApplication::sendPostedEvents();
+        return result;
     }
     const std::optional<SeenQuestion> &question() const { return answerer_.seen(); }
 
 private:
+    std::future<bool> step_;
     QuestionAnswerer answerer_;
 };
 
 class ProgressTest : public testing::Test {
 protected:
-    void SetUp() override { EndProgress(); }
-    void TearDown() override
-    {
-        EndProgress();
-        SetProgressDisplayFactory({});
-    }
+    JobProgress progress_;
 };
 
 TEST_F(ProgressTest, StepsShowTruncatedPercentAndCloseOnlyOnAnExactTotal)
@@ -89,34 +102,35 @@ TEST_F(ProgressTest, StepsShowTruncatedPercentAndCloseOnlyOnAnExactTotal)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        BeginProgress(c.total, kCaption, true);
-        ASSERT_NE(ProgressWindow(), nullptr);
-        EXPECT_FALSE(ProgressWindow()->isVisible());
-        const BarRecorder recorder(progressBar());
+        progress_.BeginProgress(c.total, kCaption, true);
+        ASSERT_NE(progress_.ProgressWindow(), nullptr);
+        EXPECT_FALSE(progress_.ProgressWindow()->isVisible());
+        const BarRecorder recorder(progressBar(progress_));
 
         for (std::size_t i = 0; i < c.deltas.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "step " << i + 1);
-            EXPECT_FALSE(StepProgress(c.deltas[i]));
+            EXPECT_FALSE(progress_.StepProgress(c.deltas[i]));
             EXPECT_EQ(recorder.last(), c.shown[i]);
-            ASSERT_EQ(ProgressWindow() != nullptr, c.openAfter[i]);
-            if (ProgressWindow()) {
-                EXPECT_TRUE(ProgressWindow()->isVisible());
-                EXPECT_EQ(ProgressWindow()->windowTitle(), kCaption);
+            ASSERT_EQ(progress_.ProgressWindow() != nullptr, c.openAfter[i]);
+            if (progress_.ProgressWindow()) {
+                EXPECT_TRUE(progress_.ProgressWindow()->isVisible());
+                EXPECT_EQ(progress_.ProgressWindow()->windowTitle(), kCaption);
             }
         }
-        EndProgress();
-        EXPECT_EQ(ProgressWindow(), nullptr);
+        progress_.EndProgress();
+        EXPECT_EQ(progress_.ProgressWindow(), nullptr);
     }
 }
 
-TEST_F(ProgressTest, StopConfirmedDuringAStepIsReportedByTheNextStep)
+// A step taken while the question is open reports its answer: it waits.
+TEST_F(ProgressTest, CancelHoldsTheNextStepUntilTheStopIsConfirmed)
 {
-    BeginProgress(10, kCaption, true);
+    progress_.BeginProgress(10, kCaption, true);
     for (int item = 1; item <= 3; ++item)
-        EXPECT_FALSE(StepProgress(1));
+        EXPECT_FALSE(progress_.StepProgress(1));
     {
-        const CancelDuringNextStep cancel(Answer::Ok);
-        EXPECT_FALSE(StepProgress(1));
+        CancelBeforeNextStep cancel(progress_, Answer::Ok);
+        EXPECT_TRUE(cancel.stepResult());
         ASSERT_TRUE(cancel.question());
         const SeenQuestion &question = *cancel.question();
         EXPECT_EQ(question.text, QStringLiteral("你确定终止吗"));
@@ -125,54 +139,65 @@ TEST_F(ProgressTest, StopConfirmedDuringAStepIsReportedByTheNextStep)
         EXPECT_EQ(question.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         EXPECT_TRUE(question.cancelIsDefault);
     }
-    ASSERT_NE(ProgressWindow(), nullptr);
-    EXPECT_FALSE(staysOnTop());
-    EXPECT_TRUE(ProgressStopRequested());
+    EXPECT_TRUE(progress_.ProgressStopRequested());
+    EXPECT_EQ(progress_.ProgressWindow(), nullptr);
+    EXPECT_TRUE(progress_.StepProgress(1));
+    progress_.EndProgress();
+    EXPECT_TRUE(progress_.StepProgress(1));
 
-    EXPECT_TRUE(StepProgress(1));
-    EXPECT_EQ(ProgressWindow(), nullptr);
-    EXPECT_TRUE(StepProgress(1));
-    EXPECT_TRUE(StepProgress(1));
-    EndProgress();
-    EXPECT_TRUE(StepProgress(1));
-
-    BeginProgress(10, kCaption, true);
-    EXPECT_FALSE(ProgressStopRequested());
-    EXPECT_FALSE(StepProgress(1));
+    progress_.BeginProgress(10, kCaption, true);
+    EXPECT_FALSE(progress_.ProgressStopRequested());
+    EXPECT_FALSE(progress_.StepProgress(1));
 }
 
 TEST_F(ProgressTest, CancelAnsweredCancelOnlyKeepsTheWindowOnTop)
 {
-    BeginProgress(10, kCaption, true);
-    EXPECT_FALSE(StepProgress(1));
+    progress_.BeginProgress(10, kCaption, true);
+    EXPECT_FALSE(progress_.StepProgress(1));
     {
-        const CancelDuringNextStep cancel(Answer::Cancel);
-        EXPECT_FALSE(StepProgress(1));
+        CancelBeforeNextStep cancel(progress_, Answer::Cancel);
+        EXPECT_FALSE(cancel.stepResult());
         ASSERT_TRUE(cancel.question());
     }
-    ASSERT_NE(ProgressWindow(), nullptr);
-    EXPECT_TRUE(ProgressWindow()->isVisible());
-    EXPECT_TRUE(staysOnTop());
-    EXPECT_FALSE(ProgressStopRequested());
-    EXPECT_EQ(progressBar()->value(), 20);
-    EXPECT_FALSE(StepProgress(1));
+    ASSERT_NE(progress_.ProgressWindow(), nullptr);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(progress_.ProgressWindow()->isVisible());
+    EXPECT_TRUE(staysOnTop(progress_));
+    EXPECT_FALSE(progress_.ProgressStopRequested());
+    EXPECT_EQ(progressBar(progress_)->value(), 20);
+    EXPECT_FALSE(progress_.StepProgress(1));
 
     // Asked again, the window is no longer on top; OK then stops.
     {
-        const CancelDuringNextStep cancel(Answer::Ok);
-        EXPECT_FALSE(StepProgress(1));
-        ASSERT_TRUE(cancel.question());
+        CancelBeforeNextStep cancel(progress_, Answer::Ok);
+        EXPECT_TRUE(cancel.stepResult());
     }
-    EXPECT_FALSE(staysOnTop());
-    EXPECT_TRUE(StepProgress(1));
+    EXPECT_EQ(progress_.ProgressWindow(), nullptr);
+}
+
+// The job may end its progress while the question is open: the window the
+// question came from stays until the answer, and the answer still counts.
+TEST_F(ProgressTest, EndWhileAskingClosesTheWindowAfterTheAnswer)
+{
+    progress_.BeginProgress(10, kCaption, true);
+    EXPECT_FALSE(progress_.StepProgress(1));
+    const QPointer<QWidget> window = progress_.ProgressWindow();
+    QuestionAnswerer answerer(Answer::Ok, [this, &window] {
+        progress_.EndProgress();
+        EXPECT_EQ(progress_.ProgressWindow(), nullptr);
+        EXPECT_FALSE(window.isNull());
+    });
+    QMetaObject::invokeMethod(cancelButton(progress_), &QPushButton::click, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answerer.seen().has_value() && window.isNull(); }, kEventWaitMs));
+    EXPECT_TRUE(progress_.ProgressStopRequested());
 }
 
 TEST_F(ProgressTest, WindowGeometryAndTexts)
 {
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     {
-        const TMyProgress progress(true);
-        QWidget *const form = ProgressWindow();
+        const TMyProgress progress(true, [] { return false; });
+        QWidget *const form = progress.Window();
         ASSERT_NE(form, nullptr);
 
         EXPECT_EQ(form->windowTitle(), QStringLiteral("进度"));
@@ -198,45 +223,45 @@ TEST_F(ProgressTest, WindowGeometryAndTexts)
         EXPECT_EQ(button->text(), QStringLiteral("取消"));
         EXPECT_EQ(button->geometry(), QRect(246, 54, 62, 26));
     }
-    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_EQ(progress_.ProgressWindow(), nullptr);
 }
 
 TEST_F(ProgressTest, NoCancelButtonWithoutShowCancel)
 {
-    BeginProgress(5, kCaption, false);
-    ASSERT_NE(ProgressWindow(), nullptr);
-    EXPECT_EQ(cancelButton(), nullptr);
-    EXPECT_FALSE(ProgressWindow()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    progress_.BeginProgress(5, kCaption, false);
+    ASSERT_NE(progress_.ProgressWindow(), nullptr);
+    EXPECT_EQ(cancelButton(progress_), nullptr);
+    EXPECT_FALSE(progress_.ProgressWindow()->windowFlags().testFlag(Qt::WindowCloseButtonHint));
 }
 
 TEST_F(ProgressTest, BeginWhileOpenClosesTheEarlierWindow)
 {
-    BeginProgress(5, kCaption, true);
-    StepProgress(1);
-    const QPointer<QWidget> earlier = ProgressWindow();
+    progress_.BeginProgress(5, kCaption, true);
+    progress_.StepProgress(1);
+    const QPointer<QWidget> earlier = progress_.ProgressWindow();
 
-    BeginProgress(5, QStringLiteral("第二个"), true);
+    progress_.BeginProgress(5, QStringLiteral("第二个"), true);
     EXPECT_TRUE(earlier.isNull());
-    ASSERT_NE(ProgressWindow(), nullptr);
-    EXPECT_EQ(ProgressWindow()->windowTitle(), QStringLiteral("第二个"));
-    EXPECT_EQ(progressBar()->value(), 0);
+    ASSERT_NE(progress_.ProgressWindow(), nullptr);
+    EXPECT_EQ(progress_.ProgressWindow()->windowTitle(), QStringLiteral("第二个"));
+    EXPECT_EQ(progressBar(progress_)->value(), 0);
 }
 
 TEST_F(ProgressTest, RoutinesWithoutAWindowAreHarmless)
 {
-    EndProgress();
-    EndProgress();
-    EXPECT_FALSE(StepProgress(1));
-    EXPECT_EQ(ProgressWindow(), nullptr);
+    progress_.EndProgress();
+    progress_.EndProgress();
+    EXPECT_FALSE(progress_.StepProgress(1));
+    EXPECT_EQ(progress_.ProgressWindow(), nullptr);
 }
 
 TEST_F(ProgressTest, RequestStopActsAsAConfirmedStop)
 {
-    BeginProgress(10, kCaption, true);
-    EXPECT_FALSE(StepProgress(1));
-    RequestStop();
-    EXPECT_TRUE(StepProgress(1));
-    EXPECT_EQ(ProgressWindow(), nullptr);
+    progress_.BeginProgress(10, kCaption, true);
+    EXPECT_FALSE(progress_.StepProgress(1));
+    progress_.RequestStop();
+    EXPECT_TRUE(progress_.StepProgress(1));
+    EXPECT_EQ(progress_.ProgressWindow(), nullptr);
 }
 
 // What a front end's own display is told.
@@ -266,24 +291,24 @@ private:
 TEST_F(ProgressTest, FrontEndDisplayReplacesTheWindow)
 {
     DisplayLog log;
-    SetProgressDisplayFactory([&log](bool showCancel) {
+    JobProgress progress([&log](bool showCancel) {
         log.showCancel = showCancel;
         return std::make_unique<LoggingDisplay>(log);
     });
 
-    BeginProgress(4, kCaption, false);
-    EXPECT_EQ(ProgressWindow(), nullptr);
+    progress.BeginProgress(4, kCaption, false);
+    EXPECT_EQ(progress.ProgressWindow(), nullptr);
     EXPECT_FALSE(log.showCancel);
     EXPECT_EQ(log.caption, kCaption);
     EXPECT_EQ(log.shows, 0);
 
-    EXPECT_FALSE(StepProgress(1));
-    EXPECT_FALSE(StepProgress(2));
+    EXPECT_FALSE(progress.StepProgress(1));
+    EXPECT_FALSE(progress.StepProgress(2));
     EXPECT_EQ(log.shows, 1);
     EXPECT_EQ(log.percents, (std::vector<int> {25, 75}));
 
-    RequestStop();
-    EXPECT_TRUE(StepProgress(1));
+    progress.RequestStop();
+    EXPECT_TRUE(progress.StepProgress(1));
     EXPECT_TRUE(log.destroyed);
 }
 

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <utility>
+
 namespace velloran::test {
 
 namespace {
@@ -17,7 +19,8 @@ QString buttonText(const QMessageBox &box, QMessageBox::StandardButton which)
 }
 } // namespace
 
-QuestionAnswerer::QuestionAnswerer(Answer answer) : answer_(answer)
+QuestionAnswerer::QuestionAnswerer(Answer answer, std::function<void()> whileOpen)
+    : answer_(answer), whileOpen_(std::move(whileOpen))
 {
     poll_.setInterval(kPollMilliseconds);
     connect(&poll_, &QTimer::timeout, this, &QuestionAnswerer::answerOpenQuestion);
@@ -34,6 +37,8 @@ void QuestionAnswerer::answerOpenQuestion()
                           static_cast<QAbstractButton *>(box->defaultButton()) == box->button(QMessageBox::Cancel),
                           box->windowModality(), buttonText(*box, QMessageBox::Ok),
                           buttonText(*box, QMessageBox::Cancel), box->grab().toImage()};
+    if (whileOpen_)
+        whileOpen_();
     switch (answer_) {
     case Answer::Ok:
         box->button(QMessageBox::Ok)->click();

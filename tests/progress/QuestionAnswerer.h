@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 namespace velloran::test {
@@ -31,7 +32,8 @@ struct SeenQuestion {
 // it as a user would.
 class QuestionAnswerer : public QObject {
 public:
-    explicit QuestionAnswerer(Answer answer);
+    // whileOpen runs once the box is open, just before it is answered.
+    explicit QuestionAnswerer(Answer answer, std::function<void()> whileOpen = {});
 
     const std::optional<SeenQuestion> &seen() const { return seen_; }
 
@@ -39,6 +41,7 @@ private:
     void answerOpenQuestion();
 
     const Answer answer_;
+    const std::function<void()> whileOpen_;
     QTimer poll_;
     std::optional<SeenQuestion> seen_;
 };

@@ -154,8 +154,7 @@ TEST_F(BadDeckTest, JobFailsNamingTheDeckAndLeavesNothing)
         if (bad.reason) {
             EXPECT_TRUE(outcome.error->endsWith(*bad.reason)) << outcome.error->toStdString();
         }
-        const std::vector<bool> convertStates = bad.nameCheckFails ? std::vector<bool>{} : std::vector<bool>{false, true};
-        EXPECT_EQ(outcome.convertStates, convertStates);
+        EXPECT_EQ(outcome.jobRan, !bad.nameCheckFails);
         before.expectUnchanged(source);
         expectNothingLeftBehind(output);
     }

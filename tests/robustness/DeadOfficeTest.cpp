@@ -13,6 +13,7 @@
 #include "tests/support/HeldOpens.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
+#include "tests/support/WindowConversion.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +137,7 @@ TEST_P(DeadOfficeTest, JobEndsClearlyAndTheNextStartsANewOffice)
     const JobOutcome outcome = convertLikeTheWindow(source_, output_);
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(outcome.error->contains(office::messages::OfficeGone)) << outcome.error->toStdString();
-    EXPECT_EQ(outcome.convertStates, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(outcome.jobRan);
     expectTheJobLeftNothing();
 
     expectTheNextConversionSucceeds([&] {
@@ -168,7 +169,7 @@ TEST_P(DeadOfficeInTheWindowTest, ErrorBoxAndTheConvertButtonIsBack)
     auto *convert = window.findChild<QPushButton *>(QStringLiteral("btnexp"));
     {
         const MessageBoxCatcher boxes;
-        QTest::mouseClick(convert, Qt::LeftButton);
+        ASSERT_TRUE(convertInWindow(window));
         ASSERT_EQ(boxes.boxes().size(), 1u);
         const CapturedBox &box = boxes.boxes().front();
         EXPECT_EQ(box.caption, QStringLiteral("Velloran"));
@@ -181,7 +182,7 @@ TEST_P(DeadOfficeInTheWindowTest, ErrorBoxAndTheConvertButtonIsBack)
 
     expectTheNextConversionSucceeds([&] {
         const MessageBoxCatcher boxes;
-        QTest::mouseClick(convert, Qt::LeftButton);
+        ASSERT_TRUE(convertInWindow(window));
         EXPECT_TRUE(boxes.boxes().empty());
         EXPECT_TRUE(convert->isEnabled());
     });

@@ -144,8 +144,7 @@ TEST_P(FailingDiskTest, ConversionFailsAndLeavesNothing)
     makeDiskFail(pictureDeckSize());
     const JobOutcome outcome = convertLikeTheWindow(source, output_);
     expectSaveFailureNamingTheOutput(outcome.error);
-    const std::vector<bool> expectedStates = GetParam().refusedBeforeTheJob ? std::vector<bool>{} : std::vector<bool>{false, true};
-    EXPECT_EQ(outcome.convertStates, expectedStates);
+    EXPECT_EQ(outcome.jobRan, !GetParam().refusedBeforeTheJob);
     expectNothingLeftBehind(output_);
 }
 

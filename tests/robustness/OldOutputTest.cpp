@@ -4,6 +4,8 @@
 
 #include "tests/robustness/RobustnessSupport.h"
 
+#include "convert/Progress.h"
+
 #include "convert/PowerPointDriver.h"
 #include "convert/Progress.h"
 #include "platform/office/OfficeConnection.h"
@@ -45,7 +47,7 @@ void PrintTo(const FailureCase &failure, std::ostream *out)
 const FailureCase kFailureCases[] = {
     {"EncryptedSource", nullptr, 0, {}, true, false, true},
     {"OfficeKilledWhileExporting", "Slide.Export", 2, [] { killOffice(); }, false, false, true},
-    {"StoppedWhileExporting", "Slide.Export", 2, [] { RequestStop(); }, false, false, false},
+    {"StoppedWhileExporting", "Slide.Export", 2, [] { windowProgress().RequestStop(); }, false, false, false},
     {"FullOutputDisk", nullptr, 0, {}, false, true, true},
 };
 

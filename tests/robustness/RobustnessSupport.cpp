@@ -108,6 +108,12 @@ bool TmpfsMount::fillLeaving(qint64 freeBytes)
     return filler.resize(std::max<qint64>(0, filler.size() - freeBytes));
 }
 
+JobProgress &windowProgress()
+{
+    static JobProgress progress;
+    return progress;
+}
+
 JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName, ExistingOutput existing)
 {
     JobOutcome outcome;
@@ -119,8 +125,10 @@ JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &output
             ADD_FAILURE() << "asked: " << question.toStdString();
             return false;
         });
-        if (go)
-            RunConversion(lock, sourceName, outputName, [&](bool enabled) { outcome.convertStates.push_back(enabled); });
+        if (go) {
+            outcome.jobRan = true;
+            RunConversion(lock, windowProgress(), sourceName, outputName);
+        }
     } catch (const AppError &error) {
         outcome.error = error.message();
     }
@@ -131,7 +139,7 @@ void expectNoFilesLeftBehind(const QString &outputName)
 {
     EXPECT_FALSE(QFileInfo::exists(outputName));
     EXPECT_FALSE(QFileInfo::exists(WorkFolder()));
-    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_EQ(windowProgress().ProgressWindow(), nullptr);
 }
 
 void expectNoOfficeLeftBehind()

@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace velloran {
+class JobProgress;
+}
+
 namespace velloran::test {
 
 // Moves this process into a mount namespace of its own, so that what the
@@ -44,7 +48,7 @@ private:
 
 struct JobOutcome {
     std::optional<QString> error;    // the message the user sees, if any
-    std::vector<bool> convertStates; // each switch of the convert control
+    bool jobRan = false;             // the names passed and the job itself ran
 };
 
 // What the user answers when asked about an existing output.
@@ -52,6 +56,9 @@ enum class ExistingOutput {
     Unexpected, // being asked counts as a test failure
     Replace,    // yes
 };
+
+// The progress the jobs of convertLikeTheWindow report to.
+JobProgress &windowProgress();
 
 // The convert command as the main window runs it: the name checks, then
 // both phases.

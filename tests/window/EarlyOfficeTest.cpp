@@ -3,7 +3,9 @@
 // failed start shows only with the conversion that needs the office.
 
 #include "tests/shell/ModalCatcher.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestDecks.h"
+#include "tests/support/WindowConversion.h"
 
 #include "app/MainWindow.h"
 #include "platform/office/OfficeMessages.h"
@@ -36,16 +38,8 @@ constexpr int kDeckSlides = 3;
 // The processes whose command line accepts connections on the pipe.
 std::set<qint64> officesOnPipe(const QString &pipeName)
 {
-    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
-    std::set<qint64> pids;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (numeric && commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker))
-            pids.insert(pid);
-    }
-    return pids;
+    const std::vector<qint64> offices = test::officesOnPipe(pipeName);
+    return {offices.begin(), offices.end()};
 }
 
 // What happens to the window while the office is being connected to: timer
@@ -117,7 +111,7 @@ protected:
     void open(TFrmwordtopdf &window)
     {
         window.show();
-        office::connectOfficeInBackground();
+        window.connectOfficeEarly();
         window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(deck_);
         window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output());
     }
@@ -134,7 +128,7 @@ TEST_F(EarlyOffice, WindowRepaintsWhileTheOfficeStarts)
     TFrmwordtopdf window;
     open(window);
     const ConnectingWatch watch(window);
-    ASSERT_TRUE(office::officeConnectionPending());
+    ASSERT_TRUE(QTest::qWaitFor([] { return office::officeConnectionPending(); }, kEventWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([] { return !office::officeConnectionPending(); }, kEventWaitMs));
 
     EXPECT_GT(watch.ticks, 0);
@@ -155,7 +149,7 @@ TEST_F(EarlyOffice, ConversionPressedBeforeTheOfficeAnswersUsesThatOffice)
     ASSERT_TRUE(office::officeConnectionPending());
 
     const ConnectingWatch watch(window);
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnexp")), Qt::LeftButton);
+    ASSERT_TRUE(test::convertInWindow(window));
 
     EXPECT_TRUE(catcher.boxes().empty()) << catcher.boxes().front().text.toStdString();
     EXPECT_EQ(test::slideCountOf(output()), kDeckSlides);
@@ -183,7 +177,7 @@ TEST_F(EarlyOffice, FailedStartShowsOnlyWithTheConversion)
     ASSERT_TRUE(QTest::qWaitFor([] { return !office::officeConnectionPending(); }, kEventWaitMs));
     EXPECT_TRUE(catcher.boxes().empty());
 
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnexp")), Qt::LeftButton);
+    ASSERT_TRUE(test::convertInWindow(window));
     office::setOfficeSettings(suite);
     ASSERT_EQ(catcher.boxes().size(), 1u);
     EXPECT_EQ(catcher.boxes().front().text,

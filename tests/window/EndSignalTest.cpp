@@ -10,6 +10,7 @@
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TestDecks.h"
+#include "tests/support/WindowConversion.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <csignal>
 #include <ostream>
@@ -168,15 +171,16 @@ TEST(EndDuringConversion, StopsTheJobWithoutAskingAndThenClosesTheWindow)
     window.show();
     window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(deck);
     window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output);
-    // What the signal's event does, at the first slide's export.
-    bool asked = false;
+    // What the signal's event does, at the first slide's export: the job
+    // goes on to its next step while the window thread takes the event.
+    std::atomic_bool asked = false;
     office::setBeforeOfficeCallHook([&](const char *operation) {
         if (!asked && QLatin1String(operation) == QLatin1String("Slide.Export")) {
             asked = true;
-            window.closeForExit();
+            QMetaObject::invokeMethod(&window, &TFrmwordtopdf::closeForExit, Qt::BlockingQueuedConnection);
         }
     });
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnexp")), Qt::LeftButton);
+    ASSERT_TRUE(test::convertInWindow(window));
     office::setBeforeOfficeCallHook({});
 
     ASSERT_TRUE(asked);

@@ -1,0 +1,330 @@
+#include "platform/office/OfficeConnector.h"
+
+#include "platform/core/AppError.h"
+#include "platform/core/PrivateFiles.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/office/OfficeMessages.h"
+#include "platform/office/OfficeProfile.h"
+#include "platform/office/OfficeUno.h"
+#include "platform/office/OfficeWarmUp.h"
+
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <rtl/ref.hxx>
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace velloran::office::detail {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kPollInterval = 50ms;
+// A failed try of the pipe costs microseconds: trying often lets the first
+// conversion have the office soon after it answers.
+constexpr auto kAttemptInterval = 10ms;
+// The longest a wait for the connection sleeps before it looks at the
+// attempt, the office and the start's deadline again.
+constexpr auto kConnectStep = 20ms;
+const char kOfficeContextName[] = "StarOffice.ComponentContext";
+const char kBridgeProtocol[] = "urp";
+const char kPipeConnection[] = "pipe,name=";
+const char kConnectOperation[] = "Application.Connect";
+
+// Learns, on the bridge's own thread, that the office has gone away.
+class BridgeListener : public cppu::WeakImplHelper1<css::lang::XEventListener> {
+public:
+    explicit BridgeListener(std::shared_ptr<std::atomic_bool> lost) : lost_(std::move(lost)) {}
+    void SAL_CALL disposing(const css::lang::EventObject &) override { lost_->store(true); }
+
+private:
+    std::shared_ptr<std::atomic_bool> lost_;
+};
+
+// The office listening on the pipe, or nothing when nobody listens there.
+// Runs on a worker thread.
+std::optional<Connection> connectToPipe(const OfficeSettings &settings)
+{
+    const css::uno::Reference<css::uno::XComponentContext> &local = runtime().localContext;
+    css::uno::Reference<css::connection::XConnection> link;
+    try {
+        link = css::connection::Connector::create(local)->connect(OUString::createFromAscii(kPipeConnection) + toOUString(settings.pipeName));
+    } catch (const css::connection::NoConnectException &) {
+        return std::nullopt;
+    }
+    const css::uno::Reference<css::bridge::XBridge> bridge
+        = css::bridge::BridgeFactory::create(local)->createBridge(OUString(), OUString::createFromAscii(kBridgeProtocol), link, {});
+    Connection connection;
+    connection.bridge.set(bridge, css::uno::UNO_QUERY_THROW);
+    connection.lost = std::make_shared<std::atomic_bool>(false);
+    rememberBridge(css::uno::Reference<css::uno::XInterface>(bridge, css::uno::UNO_QUERY_THROW), connection.lost);
+    const rtl::Reference<BridgeListener> listener(new BridgeListener(connection.lost));
+    connection.bridge->addEventListener(listener.get());
+    // An office that takes the pipe's connection but never answers (stopped,
+    // or looping) must not hold the handshake: it is only cut off, as the
+    // office that a new start is waiting for is ended by its starter.
+    const CallWatch handshake = watchCall(&connection, std::nullopt, settings.callLimits.otherCall);
+    try {
+        connection.context.set(bridge->getInstance(OUString::createFromAscii(kOfficeContextName)), css::uno::UNO_QUERY_THROW);
+        connection.desktop = css::frame::Desktop::create(connection.context);
+        disableDocumentLocking(connection.context);
+        recordOfficeVersionSeen(connection.context);
+    } catch (const css::uno::Exception &) {
+        if (handshake.expired())
+            throw AppError(formatMessage(messages::ConnectFailed, {handshake.description()}));
+        // Closes the pipe that would otherwise stay open with nobody using it.
+        connection.bridge->dispose();
+        throw;
+    }
+    return connection;
+}
+
+std::optional<Connection> tryConnect(const OfficeSettings &settings)
+{
+    try {
+        return connectToPipe(settings);
+    } catch (const css::uno::Exception &) {
+        raiseCaughtOfficeError({messages::ConnectFailed, {}});
+    }
+}
+
+void prepareOfficeStart(const OfficeSettings &settings)
+{
+    const QFileInfo program(settings.officeProgram);
+    if (!program.isFile() || !program.isExecutable())
+        throw AppError(formatMessage(messages::OfficeMissing, {settings.officeProgram}));
+    if (!MakePrivateFolder(settings.profileDir))
+        throw AppError(formatMessage(messages::ProfileFailed, {settings.profileDir}));
+}
+
+} // namespace
+
+void endStartedOffice()
+{
+    Runtime &state = runtime();
+    if (state.startedOffice) {
+        state.startedOffice->kill();
+        state.startedOffice.reset();
+    }
+    publishState();
+}
+
+namespace {
+
+// Tries the pipe once on a worker thread. An office that we started ahead of
+// need gets its presentation filters loaded there too.
+void launchAttempt(PendingConnection &pending)
+{
+    const bool warmUp = pending.aheadOfNeed && runtime().startedOffice != nullptr;
+    pending.attempt = std::async(std::launch::async, [settings = pending.settings, warmUp] {
+        std::optional<Connection> connection = tryConnect(settings);
+        if (connection && warmUp)
+            warmUpPresentations(connection->context);
+        return connection;
+    });
+    pending.nextAttempt = std::chrono::steady_clock::now() + kAttemptInterval;
+}
+
+void startOffice(PendingConnection &pending)
+{
+    prepareOfficeStart(pending.settings);
+    runtime().startedOffice = std::make_unique<OfficeProcess>(pending.settings);
+    pending.deadline = QDeadlineTimer(pending.settings.startTimeout);
+}
+
+void failIfStartTimedOut(const PendingConnection &pending)
+{
+    if (!pending.deadline.hasExpired())
+        return;
+    // Also ends an attempt that waits on an office that does not answer.
+    endStartedOffice();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pending.settings.startTimeout);
+    throw AppError(formatMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
+}
+
+void watchStartedOffice(const PendingConnection &pending)
+{
+    OfficeProcess &office = *runtime().startedOffice;
+    if (!office.isRunning()) {
+        if (!office.endedAskingForRestart())
+            throw AppError(formatMessage(messages::OfficeExited, {QString::number(office.exitCode())}));
+        office.restart();
+    }
+    failIfStartTimedOut(pending);
+}
+
+void finishConnecting(Connection connection)
+{
+    Runtime &state = runtime();
+    // An office that handed over to one already running on the same profile
+    // has ended: that one is not ours to end.
+    if (state.startedOffice && !state.startedOffice->isRunning())
+        state.startedOffice.reset();
+    state.connection = std::move(connection);
+    state.pending.reset();
+}
+
+// Moves the connection being made on by one step, without waiting: takes an
+// attempt's answer, starts our office when nobody answered, watches it, and
+// launches the next attempt when it is due.
+void advanceConnecting()
+{
+    const ScopeExit publish([] { publishState(); });
+    Runtime &state = runtime();
+    PendingConnection &pending = *state.pending;
+    if (pending.attempt.valid()) {
+        if (pending.attempt.wait_for(std::chrono::milliseconds::zero()) != std::future_status::ready) {
+            if (state.startedOffice)
+                failIfStartTimedOut(pending);
+            return;
+        }
+        if (std::optional<Connection> connection = pending.attempt.get()) {
+            finishConnecting(std::move(*connection));
+            return;
+        }
+    }
+    if (state.startedOffice)
+        watchStartedOffice(pending);
+    else
+        startOffice(pending);
+    if (std::chrono::steady_clock::now() >= pending.nextAttempt)
+        launchAttempt(pending);
+}
+
+} // namespace
+
+void cancelConnecting()
+{
+    Runtime &state = runtime();
+    if (!state.pending)
+        return;
+    endStartedOffice();
+    if (state.pending->attempt.valid()) {
+        try {
+            if (std::optional<Connection> connection = state.pending->attempt.get())
+                connection->bridge->dispose();
+        } catch (...) {
+            // The attempt's own failure no longer matters.
+        }
+    }
+    state.pending.reset();
+    publishState();
+}
+
+namespace {
+
+void beginConnecting(bool aheadOfNeed)
+{
+    Runtime &state = runtime();
+    dropConnection();
+    // Our office has lost its connection: it is gone or going. Make sure it
+    // has ended before another takes its pipe.
+    endStartedOffice();
+    state.backgroundFailure = nullptr;
+    runBeforeOfficeCallHook(kConnectOperation);
+    state.pending.emplace(officeSettings());
+    state.pending->aheadOfNeed = aheadOfNeed;
+    launchAttempt(*state.pending);
+    publishState();
+}
+
+// Waits a moment for the attempt or the office, whichever can end first.
+void waitForProgress(PendingConnection &pending)
+{
+    if (pending.attempt.valid()) {
+        pending.attempt.wait_for(kConnectStep);
+        return;
+    }
+    const auto untilNextAttempt = std::chrono::ceil<std::chrono::milliseconds>(pending.nextAttempt - std::chrono::steady_clock::now());
+    const auto wait = std::clamp(untilNextAttempt, std::chrono::milliseconds::zero(), kConnectStep);
+    if (runtime().startedOffice)
+        runtime().startedOffice->waitForExit(wait);
+}
+
+// Waits for the connection being made.
+void waitForConnection()
+{
+    Runtime &state = runtime();
+    try {
+        while (state.pending) {
+            advanceConnecting();
+            if (state.pending)
+                waitForProgress(*state.pending);
+        }
+    } catch (...) {
+        cancelConnecting();
+        throw;
+    }
+    if (!state.connection)
+        throw AppError(messages::NotConnected);
+}
+
+} // namespace
+
+void awaitStartingOffice()
+{
+    Runtime &state = runtime();
+    const QDeadlineTimer deadline(kShutdownWait);
+    try {
+        while (state.pending && state.startedOffice && !deadline.hasExpired()) {
+            advanceConnecting();
+            if (state.pending)
+                waitForProgress(*state.pending);
+        }
+    } catch (...) {
+        // It failed to start; what is left of it is ended with the rest.
+    }
+}
+
+namespace {
+
+void advanceInBackground()
+{
+    Runtime &state = runtime();
+    if (!state.pending)
+        return;
+    try {
+        advanceConnecting();
+    } catch (...) {
+        cancelConnecting();
+        state.backgroundFailure = std::current_exception();
+        return;
+    }
+    if (!state.pending)
+        return;
+    QTimer::singleShot(kPollInterval, &advanceInBackground);
+}
+
+} // namespace
+
+void connectAheadOfNeed()
+{
+    beginConnecting(true);
+    QTimer::singleShot(kPollInterval, &advanceInBackground);
+}
+
+const Connection &liveConnection()
+{
+    bootstrapOfficeRuntime();
+    Runtime &state = runtime();
+    if (connectionAlive())
+        return *state.connection;
+    if (!state.pending) {
+        if (state.backgroundFailure)
+            std::rethrow_exception(std::exchange(state.backgroundFailure, nullptr));
+        beginConnecting(false);
+    }
+    waitForConnection();
+    return *state.connection;
+}
+
+} // namespace velloran::office::detail

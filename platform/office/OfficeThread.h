@@ -1,0 +1,34 @@
+#pragma once
+
+// The thread that talks to the office. Every office object lives and is used
+// on it: the connection, the documents, the calls a conversion makes. The
+// user-interface thread only posts work to it and hears back through queued
+// signals, so that it never waits for the office.
+
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+
+namespace velloran::office {
+
+class OfficeThread {
+public:
+    OfficeThread();
+    // Ends, within its bound, the office this program started, then the
+    // thread; work posted before runs first.
+    ~OfficeThread();
+    OfficeThread(const OfficeThread &) = delete;
+    OfficeThread &operator=(const OfficeThread &) = delete;
+
+    // Runs work on the thread after everything posted before it. Work must
+    // not throw.
+    void post(std::function<void()> work);
+
+private:
+    QThread thread_;
+    // Lives on thread_: posted work runs in its event loop.
+    QObject context_;
+};
+
+} // namespace velloran::office
