@@ -3,6 +3,7 @@
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/office/OfficeDocuments.h"
+#include "platform/office/OfficeEncryptedDecks.h"
 #include "platform/office/OfficeFileNames.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
@@ -267,11 +268,12 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
             property("AsTemplate", css::uno::Any(isTrue(untitled))),
             property("InteractionHandler", css::uno::Any(css::uno::Reference<css::task::XInteractionHandler>(handler.get()))),
         });
+        const OUString url = detail::fileUrl(readName->name());
         std::variant<css::uno::Reference<css::lang::XComponent>, detail::LoadRefusal> load;
         try {
-            load = detail::loadPresentation(ref_->context, detail::fileUrl(readName->name()), arguments);
+            load = detail::loadPresentation(ref_->context, url, arguments);
         } catch (const css::uno::Exception &) {
-            if (handler->passwordAsked())
+            if (handler->passwordAsked() || detail::isEncryptedPowerPoint97(ref_->context, url))
                 raiseOpenError(fileName, messages::PasswordProtected);
             throw;
         }

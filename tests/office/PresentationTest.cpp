@@ -4,6 +4,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeMessages.h"
+#include "tests/support/TestDecks.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -237,8 +238,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnopenableDeckTest,
                 UnoDocument(sampleDeckText()).storeTo(name, storeArguments("impress8", "Password", css::uno::Any(OUString("secret"))));
             },
             &messages::PasswordProtected},
-        // The office writes no encrypted PowerPoint 97 file; an encrypted
-        // PowerPoint 2007 package named .ppt asks for a password the same way.
+        // PowerPoint's own encryption, which the office refuses as a version
+        // it does not read, with either key length PowerPoint offers.
+        UnopenableCase{"PasswordPpt97", "password97.ppt",
+            [](const QString &name) { velloran::test::writeEncryptedPowerPointDeck(name, QStringLiteral("secret"), velloran::test::PowerPointCipher::Rc4Key128); },
+            &messages::PasswordProtected},
+        UnopenableCase{"PasswordPpt97Key40", "password97-40.ppt",
+            [](const QString &name) { velloran::test::writeEncryptedPowerPointDeck(name, QStringLiteral("secret"), velloran::test::PowerPointCipher::Rc4Key40); },
+            &messages::PasswordProtected},
+        // An encrypted PowerPoint 2007 package named .ppt asks for a password.
         UnopenableCase{"PasswordPpt", "password.ppt",
             [](const QString &name) {
                 const css::beans::NamedValue secret[] = {

@@ -206,7 +206,10 @@ QString copyDeck(int slideCount, const QString &fileName)
     return fileName;
 }
 
-void writePasswordDeck(const QString &fileName, DeckEncryption encryption)
+namespace {
+
+// The flat deck saved by the office with the arguments that protect it.
+void storeWithPassword(const QString &fileName, const css::uno::Sequence<css::beans::PropertyValue> &arguments)
 {
     const QTemporaryDir folder;
     const QString flat = writeFlatDeck(folder.path(), QStringLiteral("secret"), kPasswordDeckSlides);
@@ -222,23 +225,40 @@ void writePasswordDeck(const QString &fileName, DeckEncryption encryption)
             // Gone with its office.
         }
     });
-    const css::beans::NamedValue secret[] = {
-        {"OOXPassword", css::uno::Any(rtl::OUString::createFromAscii(kDeckPassword))},
-        {"CryptoType", css::uno::Any(rtl::OUString::createFromAscii(kDeckCryptoType))},
-    };
-    const css::uno::Reference<css::frame::XStorable> storable(document, css::uno::UNO_QUERY_THROW);
-    const rtl::OUString url = office::detail::fileUrl(fileName);
+    css::uno::Reference<css::frame::XStorable>(document, css::uno::UNO_QUERY_THROW)->storeToURL(office::detail::fileUrl(fileName), arguments);
+}
+
+} // namespace
+
+void writePasswordDeck(const QString &fileName, DeckEncryption encryption)
+{
+    using office::detail::properties;
+    using office::detail::property;
     const css::uno::Any password(rtl::OUString::createFromAscii(kDeckPassword));
     switch (encryption) {
-    case DeckEncryption::OfficeOpenXml:
-        storable->storeToURL(url, properties({
+    case DeckEncryption::OfficeOpenXml: {
+        const css::beans::NamedValue secret[] = {
+            {"OOXPassword", password},
+            {"CryptoType", css::uno::Any(rtl::OUString::createFromAscii(kDeckCryptoType))},
+        };
+        storeWithPassword(fileName, properties({
             property("FilterName", css::uno::Any(rtl::OUString::createFromAscii(kEncryptedSaveFilter))),
             property("EncryptionData", css::uno::Any(css::uno::Sequence<css::beans::NamedValue>(secret, 2))),
         }));
-        break;
+        return;
+    }
     case DeckEncryption::OpenDocument:
-        storable->storeToURL(url, properties({property("FilterName", css::uno::Any(rtl::OUString::createFromAscii(kOpenDocumentFilter))), property("Password", password)}));
-        break;
+        storeWithPassword(fileName, properties({
+            property("FilterName", css::uno::Any(rtl::OUString::createFromAscii(kOpenDocumentFilter))),
+            property("Password", password),
+        }));
+        return;
+    case DeckEncryption::PowerPoint97:
+        writeEncryptedPowerPointDeck(fileName, QString::fromLatin1(kDeckPassword), PowerPointCipher::Rc4Key128);
+        return;
+    case DeckEncryption::PowerPoint97Key40:
+        writeEncryptedPowerPointDeck(fileName, QString::fromLatin1(kDeckPassword), PowerPointCipher::Rc4Key40);
+        return;
     }
 }
 

@@ -89,8 +89,10 @@ QString soundDeck(int slideCount);
 QString copyDeck(int slideCount, const QString &fileName);
 // How a deck is kept behind a password.
 enum class DeckEncryption {
-    OfficeOpenXml, // PowerPoint 2007+ encryption, in a file of any name
-    OpenDocument,  // an OpenDocument package's
+    OfficeOpenXml,     // PowerPoint 2007+ encryption, in a file of any name
+    OpenDocument,      // an OpenDocument package's
+    PowerPoint97,      // PowerPoint 97-2003's own, RC4 with a 128-bit key
+    PowerPoint97Key40, // the same with the 40-bit key of the base provider
 };
 
 // A deck that opens only with a password, in a file named as asked.

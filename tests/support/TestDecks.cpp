@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -38,6 +39,12 @@ QByteArray pictureBase64()
     return png.toBase64();
 }
 
+// Every third slide shows a picture, so the slides before the third show
+// none; PowerPoint encrypts a deck's pictures field by field, which the
+// encrypted decks leave out.
+constexpr int kPictureEvery = 3;
+constexpr int kPictureFreeSlides = kPictureEvery - 1;
+
 QString pageXml(int number, const QByteArray &picture)
 {
     QString page = QStringLiteral(
@@ -47,7 +54,7 @@ QString pageXml(int number, const QByteArray &picture)
                        "<draw:rect draw:style-name=\"gr1\" svg:x=\"%2cm\" svg:y=\"8cm\" svg:width=\"6cm\" svg:height=\"5cm\"/>")
                        .arg(number)
                        .arg(2 + (number % 4) * 5);
-    if (number % 3 == 0)
+    if (number % kPictureEvery == 0)
         page += QStringLiteral("<draw:frame svg:x=\"14cm\" svg:y=\"7cm\" svg:width=\"9.6cm\" svg:height=\"7.2cm\">"
                                "<draw:image><office:binary-data>%1</office:binary-data></draw:image></draw:frame>")
                     .arg(QString::fromLatin1(picture));
@@ -150,6 +157,16 @@ QString writeFlatDeck(const QString &folder, const QString &baseName, int slideC
 QString makeDeck(const QString &folder, const QString &fileName, int slideCount)
 {
     return saveThroughOffice(writeFlatDeck(folder, hiddenSourceName(fileName), slideCount), QDir(folder).filePath(fileName));
+}
+
+void writeEncryptedPowerPointDeck(const QString &fileName, const QString &password, PowerPointCipher cipher)
+{
+    const QTemporaryDir folder;
+    QFile plain(makeDeck(folder.path(), QStringLiteral("plain.ppt"), kPictureFreeSlides));
+    QFile encrypted(fileName);
+    if (!plain.open(QIODevice::ReadOnly) || !encrypted.open(QIODevice::WriteOnly)
+        || encrypted.write(encryptPowerPointDeck(plain.readAll(), password, cipher)) < 0)
+        throw std::runtime_error("cannot write " + fileName.toStdString());
 }
 
 QColor numberedSlideColor(int number)

@@ -4,6 +4,8 @@
 // written from text, turned into any format by the office through our own
 // office layer; and what a written deck holds.
 
+#include "tests/support/PowerPointEncryption.h"
+
 #include <QColor>
 #include <QImage>
 #include <QString>
@@ -19,6 +21,11 @@ QString writeFlatDeck(const QString &folder, const QString &baseName, int slideC
 // A deck of slideCount slides in the format its extension names (".ppt",
 // ".pptx", ".odp"), made by the office; needs a connected office.
 QString makeDeck(const QString &folder, const QString &fileName, int slideCount);
+
+// A deck of two slides, without pictures, written by the office as
+// PowerPoint 97-2003 and encrypted with the password as PowerPoint encrypts
+// it, which the office cannot do; needs a connected office.
+void writeEncryptedPowerPointDeck(const QString &fileName, const QString &password, PowerPointCipher cipher);
 
 // The number of slides of a deck on disk, as the office reads it.
 int slideCountOf(const QString &fileName);
