@@ -268,10 +268,15 @@ std::function<void()> abandonOffice(const Connection *connection, std::optional<
     };
 }
 
+// An office of ours that crashed and stuck in its crash handler would
+// otherwise hold the call until its limit.
 detail::CallWatch watchCall(const Connection *connection, std::optional<qint64> ownOffice, std::chrono::milliseconds limit)
 {
+    std::optional<detail::CallFault> crash;
+    if (ownOffice)
+        crash = detail::CallFault{detail::stuckInCrashHandler(*ownOffice), messages::OfficeCrashedEnded};
     return detail::CallWatch(limit, abandonOffice(connection, ownOffice),
-                             ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft);
+                             ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft, std::move(crash));
 }
 
 // The office listening on the pipe, or nothing when nobody listens there.
