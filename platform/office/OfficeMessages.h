@@ -53,6 +53,7 @@ inline const QString OfficeFailed = QStringLiteral("办公套件内部出错（�
 // beside the message the user saw.
 inline const QString OfficeTextLogged = QStringLiteral("办公套件原文：%s（%s）");
 inline const QString OfficeHungEnded = QStringLiteral("办公套件没有响应（等了 %s 秒），已将它结束");
+inline const QString OfficeCrashedEnded = QStringLiteral("办公套件崩溃后停住了，已将它结束");
 inline const QString OfficeHungLeft = QStringLiteral("办公套件没有响应（等了 %s 秒）；它不是本程序启动的，没有结束它");
 inline const QString ObjectClosed = QStringLiteral("演示文稿或其中的对象已经关闭");
 inline const QString IndexOutOfRange = QStringLiteral("序号 %s 超出范围（共 %s 个）");

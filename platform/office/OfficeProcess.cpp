@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -78,7 +80,56 @@ bool readFully(int descriptor, void *buffer, std::size_t size)
     ::_exit(kExecFailedExitCode);
 }
 
+// The signals of a crash; no thread blocks them in its ordinary work, as
+// one of them then would end the process at once.
+constexpr std::array kCrashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
+const QByteArray kBlockedSignalsField = QByteArrayLiteral("SigBlk:");
+
+// The signals the thread blocks, as the kernel shows them: bit n - 1 for
+// signal n.
+std::optional<quint64> blockedSignals(const QString &threadFolder)
+{
+    QFile status(threadFolder + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith(kBlockedSignalsField))
+            continue;
+        bool ok = false;
+        const quint64 mask = line.mid(kBlockedSignalsField.size()).trimmed().toULongLong(&ok, 16);
+        return ok ? std::optional(mask) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool blocksCrashSignals(quint64 mask)
+{
+    return std::all_of(kCrashSignals.begin(), kCrashSignals.end(),
+                       [mask](int signal) { return (mask >> (signal - 1) & 1U) != 0; });
+}
+
 } // namespace
+
+std::optional<qint64> threadInCrashHandler(qint64 pid)
+{
+    const QDir threads(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &thread : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const std::optional<quint64> mask = blockedSignals(threads.filePath(thread));
+        if (mask && blocksCrashSignals(*mask))
+            return thread.toLongLong();
+    }
+    return std::nullopt;
+}
+
+std::function<bool()> stuckInCrashHandler(qint64 pid)
+{
+    return [pid, seenBefore = std::optional<qint64>()]() mutable {
+        const std::optional<qint64> seen = threadInCrashHandler(pid);
+        const bool stuck = seen && seen == seenBefore;
+        seenBefore = seen;
+        return stuck;
+    };
+}
 
 QStringList officeArguments(const OfficeSettings &settings)
 {

@@ -11,11 +11,24 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace velloran::office::detail {
 
 // How the office is started: headless, on the settings' pipe and profile.
 QStringList officeArguments(const OfficeSettings &settings);
+
+// A thread of the process that runs a handler of a crash with every signal
+// blocked, as the office's crash handler does; none when there is none, or
+// no such process.
+std::optional<qint64> threadInCrashHandler(qint64 pid);
+// Whether the process is stuck in its crash handler: the same thread seen
+// there on two calls in a row. The office's handler allocates memory, and
+// after a crash on a corrupt heap it waits for ever for the allocator's
+// lock that the crashed code holds; a handler that runs its course ends the
+// process within a moment.
+std::function<bool()> stuckInCrashHandler(qint64 pid);
 
 class OfficeProcess {
 public:

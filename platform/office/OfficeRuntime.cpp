@@ -91,10 +91,15 @@ std::function<void()> abandonOffice(const Connection *connection, std::optional<
 
 } // namespace
 
+// An office of ours that crashed and stuck in its crash handler would
+// otherwise hold the call until its limit.
 CallWatch watchCall(const Connection *connection, std::optional<qint64> ownOffice, std::chrono::milliseconds limit)
 {
-    return CallWatch(limit, abandonOffice(connection, ownOffice),
-                             ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft);
+    std::optional<CallFault> crash;
+    if (ownOffice)
+        crash = CallFault{stuckInCrashHandler(*ownOffice), messages::OfficeCrashedEnded};
+    return CallWatch(limit, abandonOffice(connection, ownOffice), ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft,
+                     std::move(crash));
 }
 
 } // namespace velloran::office::detail

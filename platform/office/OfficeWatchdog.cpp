@@ -14,15 +14,26 @@ namespace velloran::office::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using End = CallWatch::End;
+
+// How often a running call is looked at for its fault; a sign that must be
+// seen twice ends the call within two of these.
+constexpr std::chrono::milliseconds kFaultCheckInterval{500};
 
 struct Watched {
     Clock::time_point deadline;
     std::function<void()> remedy;
-    std::shared_ptr<std::atomic_bool> expired;
+    std::shared_ptr<std::atomic<End>> end;
+    std::function<bool()> faultHappened; // empty when there is none to look for
+    Clock::time_point nextFaultCheck;
+
+    // When the watchdog has next to look at this call.
+    Clock::time_point due() const { return faultHappened ? std::min(deadline, nextFaultCheck) : deadline; }
 };
 
 // One thread for all watches, started with the first; it sleeps until the
-// earliest deadline, so a call that ends in time costs a lock and a notify.
+// earliest deadline or fault check, so a call that ends in time costs a lock
+// and a notify.
 class Watchdog {
 public:
     static Watchdog &instance()
@@ -71,20 +82,34 @@ private:
                 continue;
             }
             const auto earliest = std::min_element(watched_.begin(), watched_.end(),
-                [](const auto &a, const auto &b) { return a.second.deadline < b.second.deadline; });
-            if (Clock::now() < earliest->second.deadline) {
-                wake_.wait_until(lock, earliest->second.deadline);
+                [](const auto &a, const auto &b) { return a.second.due() < b.second.due(); });
+            const Clock::time_point now = Clock::now();
+            if (now < earliest->second.due()) {
+                wake_.wait_until(lock, earliest->second.due());
                 continue;
             }
-            Watched expired = std::move(earliest->second);
-            watched_.erase(earliest);
-            expired.expired->store(true);
-            // The remedy talks to the office runtime; a new watch must not
-            // wait for it.
-            lock.unlock();
-            expired.remedy();
-            lock.lock();
+            if (now >= earliest->second.deadline) {
+                end(lock, earliest, End::LimitPassed);
+                continue;
+            }
+            // Run in place: the check is quick, and may keep what it saw
+            // between its runs.
+            earliest->second.nextFaultCheck = now + kFaultCheckInterval;
+            if (earliest->second.faultHappened())
+                end(lock, earliest, End::Faulted);
         }
+    }
+
+    void end(std::unique_lock<std::mutex> &lock, std::map<std::uint64_t, Watched>::iterator watchedCall, End how)
+    {
+        Watched ended = std::move(watchedCall->second);
+        watched_.erase(watchedCall);
+        ended.end->store(how);
+        // The remedy talks to the office runtime; a new watch must not
+        // wait for it.
+        lock.unlock();
+        ended.remedy();
+        lock.lock();
     }
 
     std::mutex mutex_;
@@ -97,10 +122,17 @@ private:
 
 } // namespace
 
-CallWatch::CallWatch(std::chrono::milliseconds limit, std::function<void()> remedy, QString descriptionTemplate)
-    : limit_(limit), expired_(std::make_shared<std::atomic_bool>(false)), descriptionTemplate_(std::move(descriptionTemplate))
+CallWatch::CallWatch(std::chrono::milliseconds limit, std::function<void()> remedy, QString descriptionTemplate,
+                     std::optional<CallFault> fault)
+    : limit_(limit), end_(std::make_shared<std::atomic<End>>(End::InTime)), descriptionTemplate_(std::move(descriptionTemplate))
 {
-    id_ = Watchdog::instance().watch({Clock::now() + limit, std::move(remedy), expired_});
+    const Clock::time_point now = Clock::now();
+    Watched watched{now + limit, std::move(remedy), end_, {}, now + kFaultCheckInterval};
+    if (fault) {
+        watched.faultHappened = std::move(fault->happened);
+        faultDescription_ = std::move(fault->description);
+    }
+    id_ = Watchdog::instance().watch(std::move(watched));
 }
 
 CallWatch::~CallWatch()
@@ -110,6 +142,8 @@ CallWatch::~CallWatch()
 
 QString CallWatch::description() const
 {
+    if (end_->load() == End::Faulted)
+        return faultDescription_;
     const double seconds = std::chrono::duration<double>(limit_).count();
     return formatMessage(descriptionTemplate_, QString::number(std::ceil(seconds)));
 }
