@@ -202,10 +202,7 @@ private:
             results.officeConvertToPdfMs.push_back(timeOfficeConvertToPdf(deck, ownProfile, folder_));
             results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seenProfile, folder_));
             results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_));
-            addRun(results.windowFirst, windowFirstConversion(deck));
-            // The first conversion after it still loads what an office loads once.
-            convert(deck);
-            addRun(results.warmBesideWindowFirst, convert(deck));
+            windowFirstConversion(deck, results);
         }
         return results;
     }
@@ -227,8 +224,10 @@ private:
     }
 
     // As a person does it: the program shows its window, and the convert
-    // button is pressed a little later.
-    PhaseTimes windowFirstConversion(const QString &deck)
+    // button is pressed a little later; then, in the same window and on the
+    // same office, the warm conversion it is set against. The peaks are read
+    // while the window's office still runs.
+    void windowFirstConversion(const QString &deck, ColdStartResults &results)
     {
         office::shutdownOffice();
         WindowSession window;
@@ -236,7 +235,10 @@ private:
         QEventLoop pause;
         QTimer::singleShot(kUserPause, &pause, &QEventLoop::quit);
         pause.exec();
-        return window.convert(deck, outputName());
+        addRun(results.windowFirst, window.convert(deck, outputName()));
+        // The first conversion after it still loads what an office loads once.
+        window.convert(deck, outputName());
+        addRun(results.warmBesideWindowFirst, window.convert(deck, outputName()));
     }
 
     // The peaks are read once the run is over.
