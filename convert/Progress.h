@@ -78,7 +78,8 @@ public:
     void EndProgress();
     // Whether a stop was confirmed since the last BeginProgress.
     bool ProgressStopRequested() const;
-    // Where the job's time goes, for whoever observes it.
+    // Where the job's time goes, for whoever observes it; the observer is
+    // set while no job runs, and called on the job's thread.
     void MarkJobPhase(JobPhase phase) const;
     void SetJobPhaseObserver(JobPhaseObserver observer);
 
@@ -97,10 +98,11 @@ public:
     // On the user-interface thread: asks "你确定终止吗" while the job holds at
     // its next step; true when the user confirmed the stop.
     bool AskToStop();
-    // The progress window while one is shown on this thread's display, else null.
+    // The progress window while one is open, else null.
     QWidget *ProgressWindow() const;
 
 signals:
+    // What the display is to do; emitted by the job's entry points.
     void displayOpened(const QString &caption, bool showCancel);
     void displayStepped(int percent);
     void displayClosed();
