@@ -67,24 +67,20 @@ JobProgress::JobProgress(ProgressDisplayFactory factory, QObject *parent) : QObj
     // Queued when the job emits from its own thread, direct on this one.
     connect(this, &JobProgress::displayOpened, this, &JobProgress::openDisplay);
     connect(this, &JobProgress::displayStepped, this, &JobProgress::stepDisplay);
-    connect(this, &JobProgress::displayClosed, this, &JobProgress::closeDisplay);
+    connect(this, &JobProgress::displayClosed, this, &JobProgress::retireDisplay);
 }
 
 JobProgress::~JobProgress() = default;
 
 void JobProgress::BeginProgress(qint32 total, const QString &caption, bool showCancel)
 {
-    bool wasOpen = false;
     {
         const std::lock_guard lock(mutex_);
-        wasOpen = std::exchange(open_, true);
+        open_ = true;
         stopRequested_ = exiting_;
         total_ = total;
         position_ = 0;
     }
-    // An open window would otherwise stay on screen with nobody to close it.
-    if (wasOpen)
-        emit displayClosed();
     emit displayOpened(caption, showCancel);
 }
 
@@ -194,6 +190,7 @@ QWidget *JobProgress::ProgressWindow() const
 
 void JobProgress::openDisplay(const QString &caption, bool showCancel)
 {
+    // An open window would otherwise stay on screen with nobody to close it.
     retireDisplay();
     if (factory_)
         display_ = factory_(showCancel);
@@ -213,11 +210,6 @@ void JobProgress::stepDisplay(int percent)
     if (isActiveApplication())
         display_->BringToFront();
     display_->SetPercent(percent);
-}
-
-void JobProgress::closeDisplay()
-{
-    retireDisplay();
 }
 
 void JobProgress::retireDisplay()

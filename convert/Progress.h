@@ -110,7 +110,8 @@ signals:
 private:
     void openDisplay(const QString &caption, bool showCancel);
     void stepDisplay(int percent);
-    void closeDisplay();
+    // Closes the display, or keeps it until the answer while the stop
+    // question is open.
     void retireDisplay();
     // With the mutex held.
     bool stopping() const;

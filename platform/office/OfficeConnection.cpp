@@ -151,7 +151,7 @@ namespace detail {
 
 bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
 {
-    detail::Runtime &state = detail::runtime();
+    Runtime &state = runtime();
     if (!object.is())
         return false;
     const std::lock_guard lock(state.bridgesGuard);
@@ -167,19 +167,19 @@ bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
 
 CallWatch watchOfficeCall(const char *operation)
 {
-    const detail::Runtime &state = detail::runtime();
+    const Runtime &state = runtime();
     const std::optional<qint64> ownOffice = state.startedOffice ? std::optional(state.startedOffice->processId()) : std::nullopt;
-    return detail::watchCall(state.connection ? &*state.connection : nullptr, ownOffice, callLimit(operation));
+    return watchCall(state.connection ? &*state.connection : nullptr, ownOffice, callLimit(operation));
 }
 
 css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext()
 {
-    return detail::liveConnection().context;
+    return liveConnection().context;
 }
 
 css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop()
 {
-    return detail::liveConnection().desktop;
+    return liveConnection().desktop;
 }
 
 } // namespace detail

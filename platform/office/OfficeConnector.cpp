@@ -106,8 +106,7 @@ void prepareOfficeStart(const OfficeSettings &settings)
         throw AppError(formatMessage(messages::ProfileFailed, {settings.profileDir}));
 }
 
-} // namespace
-
+// Kills the office this program started, if any.
 void endStartedOffice()
 {
     Runtime &state = runtime();
@@ -117,8 +116,6 @@ void endStartedOffice()
     }
     publishState();
 }
-
-namespace {
 
 // Tries the pipe once on a worker thread. An office that we started ahead of
 // need gets its presentation filters loaded there too.

@@ -25,7 +25,5 @@ void cancelConnecting();
 // that it can be asked to quit like any other: killed, it would leave its
 // temporary folder and pipe file behind.
 void awaitStartingOffice();
-// Kills the office this program started, if any.
-void endStartedOffice();
 
 } // namespace velloran::office::detail

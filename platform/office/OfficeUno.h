@@ -24,11 +24,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <chrono>
-#include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
