@@ -1,5 +1,6 @@
 #include "bench/ColdCommands.h"
 
+#include "bench/Memory.h"
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeConnection.h"
 
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 
 namespace velloran::bench {
@@ -18,18 +20,23 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kCommandLimit = 180s;
+// How often a running command is looked at.
+constexpr auto kLookInterval = 50ms;
 const QString kOfficeLauncher = QStringLiteral(VELLORAN_OFFICE_PROGRAM_DIR "/soffice");
 const QString kConvertProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
 const QString kOfficeFolder = QStringLiteral("office-own");
 const QString kCommandLineFolder = QStringLiteral("command-line");
+const QString kBatchFolder = QStringLiteral("batch");
+const QString kBatchOutputPattern = QStringLiteral("pictures-%1.ppt");
 const QString kOutputName = QStringLiteral("pictures.ppt");
 // The office names its output after the deck.
 const QString kPdfSuffix = QStringLiteral(".pdf");
-const QString kCommandFailed = QStringLiteral("%s 失败");
+const QString kCommandFailed = QStringLiteral("%s 失败：%s");
+const QString kErrorsName = QStringLiteral("errors.txt");
 
-// Folders of the command's own under root: temporary files, cache, settings
-// and home.
-QProcessEnvironment ownEnvironment(const QString &root)
+} // namespace
+
+QProcessEnvironment commandEnvironment(const QString &root)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QDir dir(root);
@@ -43,28 +50,39 @@ QProcessEnvironment ownEnvironment(const QString &root)
     return environment;
 }
 
-double timeCommand(const QString &program, const QStringList &arguments, const QString &root)
+double timeCommand(const QString &program, const QStringList &arguments, const QString &root,
+                   const std::function<void()> &whileRunning)
 {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    process.setProcessEnvironment(ownEnvironment(root));
+    process.setProcessEnvironment(commandEnvironment(root));
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // What it says on failure is read once it has ended.
+    const QString errors = QDir(root).filePath(kErrorsName);
+    process.setStandardErrorFile(errors);
     const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + kCommandLimit;
     process.start();
-    const bool finished = process.waitForFinished(static_cast<int>(std::chrono::milliseconds(kCommandLimit).count()));
+    const auto interval = static_cast<int>(std::chrono::milliseconds(whileRunning ? kLookInterval : kCommandLimit).count());
+    bool finished = false;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        finished = process.waitForFinished(interval);
+        if (!finished && whileRunning)
+            whileRunning();
+    }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!finished) {
         process.kill();
         process.waitForFinished();
     }
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw AppError(formatMessage(kCommandFailed, program));
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        QFile said(errors);
+        const QString saidText = said.open(QIODevice::ReadOnly) ? QString::fromUtf8(said.readAll()).trimmed() : QString();
+        throw AppError(formatMessage(kCommandFailed, {program, saidText}));
+    }
     return ms;
 }
-
-} // namespace
 
 double timeOfficeConvertToPdf(const QString &deck, const QString &profile, const QString &folder)
 {
@@ -88,6 +106,20 @@ double timeCommandLineConversion(const QString &deck, const QString &folder)
     const QString root = QDir(folder).filePath(kCommandLineFolder);
     return timeCommand(kConvertProgram,
                        {QStringLiteral("--overwrite"), QStringLiteral("--"), deck, QDir(root).filePath(kOutputName)}, root);
+}
+
+BatchRun timeCommandLineBatch(const QStringList &decks, int jobs, const QString &folder)
+{
+    const QString root = QDir(folder).filePath(kBatchFolder);
+    QStringList arguments{QStringLiteral("--overwrite"), QStringLiteral("--jobs"), QString::number(jobs), QStringLiteral("--")};
+    for (qsizetype i = 0; i < decks.size(); ++i)
+        arguments << decks[i] << QDir(root).filePath(kBatchOutputPattern.arg(i + 1));
+    BatchRun run;
+    // The offices name their profiles under root on their command lines.
+    run.ms = timeCommand(kConvertProgram, arguments, root, [&] {
+        run.officesPeakMiB = std::max(run.officesPeakMiB, residentMiBOfProcessesMentioning(root));
+    });
+    return run;
 }
 
 } // namespace velloran::bench

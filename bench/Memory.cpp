@@ -1,5 +1,6 @@
 #include "bench/Memory.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -8,6 +9,7 @@ namespace velloran::bench {
 namespace {
 
 const QByteArray kPeakField = "VmHWM:";
+const QByteArray kResidentField = "VmRSS:";
 // Written to clear_refs, it resets the high-water mark (Linux 4.0 and later).
 const QByteArray kResetPeak = "5";
 constexpr double kKiBPerMiB = 1024;
@@ -17,16 +19,21 @@ QString procFile(const QString &process, const char *name)
     return QStringLiteral("/proc/%1/%2").arg(process, QLatin1String(name));
 }
 
-double peakOf(const QString &process)
+double statusFieldMiB(const QString &process, const QByteArray &field)
 {
     QFile status(procFile(process, "status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith(kPeakField))
-            return line.mid(kPeakField.size()).trimmed().split(' ').value(0).toDouble() / kKiBPerMiB;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / kKiBPerMiB;
     }
     return 0;
+}
+
+double peakOf(const QString &process)
+{
+    return statusFieldMiB(process, kPeakField);
 }
 
 void resetPeakOf(const QString &process)
@@ -41,6 +48,18 @@ void resetPeakOf(const QString &process)
 double peakResidentMiB(qint64 pid)
 {
     return peakOf(QString::number(pid));
+}
+
+double residentMiBOfProcessesMentioning(const QString &text)
+{
+    const QByteArray marker = text.toUtf8();
+    double total = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile commandLine(procFile(entry, "cmdline"));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(marker))
+            total += statusFieldMiB(entry, kResidentField);
+    }
+    return total;
 }
 
 double ownPeakResidentMiB()

@@ -18,6 +18,7 @@ constexpr double kCommandLineOverOfficeLimit = 0.9;
 constexpr double kStampLimitMs = 15;
 constexpr double kColdSlackLimitMs = 300;
 constexpr double kOwnPeakLimitMiB = 120;
+constexpr double kManyJobsSpeedUpLimit = 1.7;
 
 constexpr std::array kPhases {JobPhase::Connect, JobPhase::Open,  JobPhase::Export, JobPhase::Stamp,
                               JobPhase::Build,   JobPhase::Save,  JobPhase::CleanUp};
@@ -77,10 +78,13 @@ QString formatTable(const std::vector<QStringList> &rows)
     return table;
 }
 
-QString targetLine(const QString &what, const QString &value, const QString &limit, bool met)
+enum class Bound { AtMost, AtLeast };
+
+QString targetLine(const QString &what, const QString &value, const QString &limit, bool met, Bound bound = Bound::AtMost)
 {
-    return QStringLiteral("  %1 %2  at most %3  %4\n")
-        .arg(what.leftJustified(40), value.rightJustified(9), limit.leftJustified(8),
+    return QStringLiteral("  %1 %2  %3 %4  %5\n")
+        .arg(what.leftJustified(40), value.rightJustified(9),
+             bound == Bound::AtMost ? QStringLiteral("at most") : QStringLiteral("at least"), limit.leftJustified(8),
              met ? QStringLiteral("met") : QStringLiteral("MISSED"));
 }
 
@@ -123,6 +127,26 @@ QString formatColdTargets(const ColdStartResults &cold)
                      number(kCommandLineOverOfficeLimit, 2), seenRatio <= kCommandLineOverOfficeLimit);
 }
 
+QString formatBatch(const BatchResults &batch)
+{
+    return QStringLiteral("\nA batch of %1 heavy decks on the command line, offices' peak together:\n"
+                          "  --jobs 1  %2 ms  %3 MiB\n"
+                          "  --jobs %4  %5 ms  %6 MiB\n")
+        .arg(batch.decks)
+        .arg(number(median(batch.oneJobMs), 0).rightJustified(6))
+        .arg(number(batch.oneJobOfficesPeakMiB, 0).rightJustified(5))
+        .arg(batch.jobs)
+        .arg(number(median(batch.manyJobsMs), 0).rightJustified(6))
+        .arg(number(batch.manyJobsOfficesPeakMiB, 0).rightJustified(5));
+}
+
+QString formatBatchTarget(const BatchResults &batch)
+{
+    const double speedUp = median(batch.oneJobMs) / median(batch.manyJobsMs);
+    return targetLine(QStringLiteral("batch --jobs %1 speed-up over --jobs 1").arg(batch.jobs), number(speedUp, 2),
+                      number(kManyJobsSpeedUpLimit, 2), speedUp >= kManyJobsSpeedUpLimit, Bound::AtLeast);
+}
+
 QString formatTargets(const BenchResults &results)
 {
     QString text = QStringLiteral("Targets\n");
@@ -148,6 +172,8 @@ QString formatTargets(const BenchResults &results)
                        number(kStampLimitMs, 0) + QStringLiteral(" ms"), stamp <= kStampLimitMs);
     text += targetLine(QStringLiteral("our peak resident memory, conversions"), number(ownPeak, 0) + QStringLiteral(" MiB"),
                        number(kOwnPeakLimitMiB, 0) + QStringLiteral(" MiB"), ownPeak <= kOwnPeakLimitMiB);
+    if (!results.batch.oneJobMs.empty())
+        text += formatBatchTarget(results.batch);
     return text;
 }
 
@@ -173,7 +199,8 @@ QString formatReport(const BenchResults &results)
                .arg(results.runs)
                .arg(results.coldRuns)
         + formatTable(rows) + QLatin1Char('\n') + kLegend + formatFacts(results)
-        + (results.coldStart ? formatColdStart(*results.coldStart) : QString()) + QLatin1Char('\n')
+        + (results.coldStart ? formatColdStart(*results.coldStart) : QString())
+        + (results.batch.oneJobMs.empty() ? QString() : formatBatch(results.batch)) + QLatin1Char('\n')
         + formatTargets(results);
 }
 

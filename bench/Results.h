@@ -55,6 +55,17 @@ struct ColdStartResults {
     RunSet warmBesideWindowFirst;
 };
 
+// A batch of heavy decks on the command line, one pair at a time and as
+// many at once as the machine takes.
+struct BatchResults {
+    int decks = 0;
+    int jobs = 0; // the command line's own choice on this machine
+    std::vector<double> oneJobMs;
+    std::vector<double> manyJobsMs;
+    double oneJobOfficesPeakMiB = 0;   // highest over the runs
+    double manyJobsOfficesPeakMiB = 0; // highest over the runs
+};
+
 struct BenchResults {
     int runs = 0;
     int coldRuns = 0;
@@ -62,6 +73,7 @@ struct BenchResults {
     std::vector<double> stampMs;         // one slide picture stamped, each time
     std::vector<DeckResults> decks;
     std::optional<ColdStartResults> coldStart; // when the 10-slide deck was run
+    BatchResults batch;
 
     double medianStartupMs() const;
 };

@@ -10,6 +10,7 @@
 #include "bench/Report.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "cli/JobCount.h"
 #include "convert/ConversionJob.h"
 #include "convert/PowerPointDriver.h"
 #include "convert/Progress.h"
@@ -50,6 +51,9 @@ const QString kStampedName = QStringLiteral("stamped.jpg");
 const QString kFirstFloorImage = QStringLiteral("slide1.jpg");
 const QString kNoTempDir = QStringLiteral("无法创建临时文件夹");
 const QString kNoStampSample = QStringLiteral("没有可供计时盖章的幻灯片图片 %s");
+constexpr int kBatchDecks = 8;
+constexpr int kHeavyDeckSlides = 16;
+const QString kBatchDeckPattern = QStringLiteral("batch-%1.ppt");
 
 struct Options {
     int runs = kDefaultRuns;
@@ -149,6 +153,7 @@ public:
         results.stampMs = timeStamps();
         if (targetDeck_)
             results.coldStart = runColdStart(*targetDeck_);
+        results.batch = runBatch();
         return results;
     }
 
@@ -203,6 +208,34 @@ private:
             results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seenProfile, folder_));
             results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_));
             windowFirstConversion(deck, results);
+        }
+        return results;
+    }
+
+    // The same heavy decks one pair at a time and as many at once as the
+    // command line chooses, in turns.
+    BatchResults runBatch()
+    {
+        std::fprintf(stderr, "a batch of %d heavy decks...\n", kBatchDecks);
+        const QString heavy = makeBenchDeck(folder_, kHeavyDeckSlides);
+        QStringList decks;
+        for (int i = 1; i <= kBatchDecks; ++i) {
+            decks << QDir(folder_).filePath(kBatchDeckPattern.arg(i));
+            QFile::remove(decks.back());
+            QFile::copy(heavy, decks.back());
+        }
+        BatchResults results;
+        results.decks = kBatchDecks;
+        results.jobs = cli::DefaultJobs();
+        // Sets up every office's profile, as a user's first batch does.
+        timeCommandLineBatch(decks, results.jobs, folder_);
+        for (int i = 0; i < options_.coldRuns; ++i) {
+            const BatchRun one = timeCommandLineBatch(decks, 1, folder_);
+            const BatchRun many = timeCommandLineBatch(decks, results.jobs, folder_);
+            results.oneJobMs.push_back(one.ms);
+            results.manyJobsMs.push_back(many.ms);
+            results.oneJobOfficesPeakMiB = std::max(results.oneJobOfficesPeakMiB, one.officesPeakMiB);
+            results.manyJobsOfficesPeakMiB = std::max(results.manyJobsOfficesPeakMiB, many.officesPeakMiB);
         }
         return results;
     }

@@ -14,8 +14,13 @@ struct ConvertRequest {
     bool overwrite = false;
     // Wait for a work folder that another conversion holds, rather than fail.
     bool wait = true;
+    // Pairs converted at once; 0 lets the machine decide.
+    int jobs = 0;
     std::vector<std::pair<QString, QString>> pairs; // source, output
 };
+
+// The most pairs converted at once that may be asked for.
+inline constexpr int kMostJobs = 64;
 
 inline constexpr int kExitConverted = 0;
 inline constexpr int kExitFailed = 1;

@@ -6,7 +6,9 @@
 
 namespace velloran::cli {
 
-InterruptStop::InterruptStop(JobProgress &progress) : signals_({SIGINT, SIGTERM})
+InterruptStop::InterruptStop() : signals_({SIGINT, SIGTERM}) {}
+
+void InterruptStop::stops(JobProgress &progress)
 {
     // The signal's own mark, so that the stop reaches the job at its very
     // next step, whatever the event loop is doing.

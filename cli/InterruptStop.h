@@ -8,12 +8,15 @@ class JobProgress;
 
 namespace velloran::cli {
 
-// Turns Ctrl-C (SIGINT) and SIGTERM into a stop of the running job and of
-// every job after it, confirmed without asking: the job sees it at its next
-// step. A second Ctrl-C ends the program at once.
+// Turns Ctrl-C (SIGINT) and SIGTERM into a stop of the running jobs and of
+// every job after them, confirmed without asking: each job sees it at its
+// next step. A second Ctrl-C ends the program at once.
 class InterruptStop {
 public:
-    explicit InterruptStop(JobProgress &progress);
+    InterruptStop();
+
+    // Makes the signals stop the jobs that progress shows.
+    static void stops(JobProgress &progress);
 
     // From any thread.
     static bool interrupted() { return EndSignals::arrived(); }

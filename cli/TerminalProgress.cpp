@@ -12,8 +12,8 @@ constexpr int kBarWidth = 40;
 
 } // namespace
 
-TerminalProgress::TerminalProgress(QString deckName)
-    : deckName_(std::move(deckName)), drawn_(::isatty(STDERR_FILENO) == 1)
+TerminalProgress::TerminalProgress(QString deckName, bool wanted)
+    : deckName_(std::move(deckName)), drawn_(wanted && ::isatty(STDERR_FILENO) == 1)
 {
 }
 

@@ -10,8 +10,9 @@ namespace velloran::cli {
 // the deck, with a bar, when it is a terminal; nothing otherwise.
 class TerminalProgress : public ProgressDisplay {
 public:
-    // Draws only when standard error is a terminal.
-    explicit TerminalProgress(QString deckName);
+    // Draws only when standard error is a terminal and drawing is wanted:
+    // jobs side by side would draw over each other's line.
+    TerminalProgress(QString deckName, bool wanted);
     ~TerminalProgress() override;
     TerminalProgress(const TerminalProgress &) = delete;
     TerminalProgress &operator=(const TerminalProgress &) = delete;

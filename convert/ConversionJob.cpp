@@ -14,6 +14,7 @@
 #include "util/FileLocations.h"
 #include "util/Files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -55,7 +56,7 @@ constexpr int kBuildLimit = 10;
 const QString kImageExtension = QStringLiteral(".jpg");
 constexpr int kProgressStep = 1;
 
-const QString kWorkFolderLockName = QStringLiteral("img.lock");
+const QString kLockEnding = QStringLiteral(".lock");
 // How often a held lock is tried again while the front end waits.
 constexpr std::chrono::milliseconds kLockWaitStep{100};
 
@@ -75,9 +76,9 @@ bool isSameFile(const QString &first, const QString &second)
         && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-ExportedDeck exportSlides(JobProgress &progress, const QString &sourceName)
+ExportedDeck exportSlides(JobProgress &progress, const QString &sourceName, const QString &workFolder)
 {
-    TmyPowerPoint driver(progress);
+    TmyPowerPoint driver(progress, workFolder);
     return driver.ExportSlides(sourceName);
 }
 
@@ -170,10 +171,13 @@ bool isHidden(const ExportedDeck &exported, int n)
 // removed at the end however the job ends.
 class WorkFolderLease {
 public:
-    WorkFolderLease() { DeleteFolderTree(WorkFolder()); }
-    ~WorkFolderLease() { DeleteFolderTree(WorkFolder()); }
+    explicit WorkFolderLease(QString folder) : folder_(std::move(folder)) { DeleteFolderTree(folder_); }
+    ~WorkFolderLease() { DeleteFolderTree(folder_); }
     WorkFolderLease(const WorkFolderLease &) = delete;
     WorkFolderLease &operator=(const WorkFolderLease &) = delete;
+
+private:
+    const QString folder_;
 };
 
 // Why a lock that no other job holds could not be had.
@@ -184,26 +188,49 @@ QString lockFailure(int error, const QString &folder)
     return formatMessage(kWorkFolderLockFailed, folder);
 }
 
+QString workFolderNumbered(int number)
+{
+    return number == 0 ? WorkFolder() : SeparateWorkFolder(number);
+}
+
 } // namespace
 
-WorkFolderLock::WorkFolderLock(const WorkFolderWait &wait)
-    : lock_(AppFileLocations().workBase + kWorkFolderLockName)
+WorkFolderLock::WorkFolderLock(int number)
+    : number_(number), folder_(workFolderNumbered(number)),
+      lock_(std::make_unique<FileLock>(QDir::cleanPath(folder_) + kLockEnding))
 {
-    const QString folder = AppFileLocations().workBase;
-    if (!MakePrivateFolder(folder))
-        throw AppError(formatMessage(kWorkBaseUncreatable, folder));
-    for (bool first = true;; first = false) {
-        const FileLock::Attempt attempt = lock_.tryLock();
-        if (attempt == FileLock::Attempt::Locked)
-            break;
-        if (attempt == FileLock::Attempt::Failed)
-            throw AppError(lockFailure(lock_.error(), folder));
+    const QString base = AppFileLocations().workBase;
+    if (!MakePrivateFolder(base))
+        throw AppError(formatMessage(kWorkBaseUncreatable, base));
+}
+
+bool WorkFolderLock::tryLock()
+{
+    const FileLock::Attempt attempt = lock_->tryLock();
+    if (attempt == FileLock::Attempt::Failed)
+        throw AppError(lockFailure(lock_->error(), AppFileLocations().workBase));
+    if (attempt == FileLock::Attempt::Busy)
+        return false;
+    if (lock_->tookOver())
+        PrintProgramNote(formatMessage(kLockTakenOver, lock_->path()));
+    return true;
+}
+
+WorkFolderLock::WorkFolderLock(const WorkFolderWait &wait) : WorkFolderLock(0)
+{
+    for (bool first = true; !tryLock(); first = false) {
         if (!wait || !wait(first))
-            throw AppError(formatMessage(kWorkFolderBusy, WorkFolder()));
+            throw AppError(formatMessage(kWorkFolderBusy, folder_));
         std::this_thread::sleep_for(kLockWaitStep);
     }
-    if (lock_.tookOver())
-        PrintProgramNote(formatMessage(kLockTakenOver, lock_.path()));
+}
+
+std::optional<WorkFolderLock> WorkFolderLock::tryTake(int number)
+{
+    WorkFolderLock lock(number);
+    if (!lock.tryLock())
+        return std::nullopt;
+    return lock;
 }
 
 bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QString &outputName,
@@ -234,17 +261,18 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
 }
 
 // The number of picture slides saved, and whether a stop ended the build.
-std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outputName, const ExportedDeck &exported)
+std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outputName, const ExportedDeck &exported,
+                                      const QString &workFolder)
 {
     const ScopeExit closeProgress([&] { progress.EndProgress(); });
     const std::unique_ptr<PictureDeckBuilder> deck = builderFor(progress, outputName);
 
     QStringList images;
-    FindFilesByExt(WorkFolder(), images, kImageExtension, false);
+    FindFilesByExt(workFolder, images, kImageExtension, false);
     const int count = std::min(static_cast<int>(images.size()), kBuildLimit);
     QStringList names;
     for (int n = 1; n <= count; ++n)
-        names << SlideImageName(n);
+        names << SlideImageName(workFolder, n);
     // Started before the new presentation, so that the first picture is
     // stamped while the office makes it.
     StampPipeline stamping(names);
@@ -266,16 +294,16 @@ std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outp
     return {saved, stopped};
 }
 
-ConversionResult RunConversion(const WorkFolderLock &, JobProgress &progress, const QString &sourceName,
+ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress, const QString &sourceName,
                                const QString &outputName)
 {
     progress.MarkJobPhase(JobPhase::CleanUp);
-    const WorkFolderLease workFolder;
+    const WorkFolderLease workFolder(lock.folder());
     // Closes the progress window also when the export phase fails.
     const ScopeExit closeProgress([&] { progress.EndProgress(); });
 
     ConversionResult result;
-    const ExportedDeck exported = exportSlides(progress, sourceName);
+    const ExportedDeck exported = exportSlides(progress, sourceName, lock.folder());
     result.sourceSlides = exported.slideCount;
     result.unmatchedFonts = fonts::unmatchedFamilies(exported.fontFamilies);
     // A stop confirmed while exporting ends the job without building.
@@ -283,7 +311,7 @@ ConversionResult RunConversion(const WorkFolderLock &, JobProgress &progress, co
         result.stopped = true;
         return result;
     }
-    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(progress, outputName, exported);
+    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(progress, outputName, exported, lock.folder());
     return result;
 }
 

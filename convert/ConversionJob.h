@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace velloran {
 
@@ -31,11 +33,26 @@ using WorkFolderWait = std::function<bool(bool first)>;
 // does not wait), or it cannot be made, with the reason.
 class WorkFolderLock {
 public:
-    // Without wait, a lock held by another job fails at once.
+    // The program's work folder. Without wait, a lock held by another job
+    // fails at once.
     explicit WorkFolderLock(const WorkFolderWait &wait = {});
+    // One try at the work folder numbered number beside the program's (0 is
+    // the program's own): nothing when another job holds it.
+    static std::optional<WorkFolderLock> tryTake(int number);
+
+    // The folder's number, and the folder the lock is for, with its
+    // trailing "/".
+    int number() const { return number_; }
+    const QString &folder() const { return folder_; }
 
 private:
-    FileLock lock_;
+    explicit WorkFolderLock(int number);
+    // Whether the lock was had; raises AppError when it cannot be made.
+    bool tryLock();
+
+    int number_;
+    QString folder_;
+    std::unique_ptr<FileLock> lock_;
 };
 
 // What a job made: the source deck's slide count, the picture slides saved,

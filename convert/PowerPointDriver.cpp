@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace velloran {
 
 namespace {
 
-const QString kWorkFolderName = QStringLiteral("img/");
+const QString kWorkFolderName = QStringLiteral("img");
+const QString kSeparateWorkFolderMark = QStringLiteral("-");
+const QString kFolderEnd = QStringLiteral("/");
 const QString kSlideImagePrefix = QStringLiteral("幻灯片");
 const QString kSlideImageExtension = QStringLiteral(".jpg");
 const QString kExportFilter = QStringLiteral(".jpg");
@@ -78,15 +81,21 @@ bool tryOffice(const std::function<void()> &call)
 
 QString WorkFolder()
 {
-    return AppFileLocations().workBase + kWorkFolderName;
+    return AppFileLocations().workBase + kWorkFolderName + kFolderEnd;
 }
 
-QString SlideImageName(int n)
+QString SeparateWorkFolder(int number)
 {
-    return WorkFolder() + kSlideImagePrefix + QString::number(n) + kSlideImageExtension;
+    return AppFileLocations().workBase + kWorkFolderName + kSeparateWorkFolderMark + QString::number(number) + kFolderEnd;
 }
 
-TmyPowerPoint::TmyPowerPoint(JobProgress &progress) : progress_(progress)
+QString SlideImageName(const QString &workFolder, int n)
+{
+    return workFolder + kSlideImagePrefix + QString::number(n) + kSlideImageExtension;
+}
+
+TmyPowerPoint::TmyPowerPoint(JobProgress &progress, QString workFolder)
+    : progress_(progress), workFolder_(std::move(workFolder))
 {
     progress_.MarkJobPhase(JobPhase::Connect);
     setConnectKind(office::ConnectKind::ckRunningOrNew);
@@ -113,7 +122,7 @@ TmyPowerPoint::~TmyPowerPoint()
 ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
 {
     progress_.MarkJobPhase(JobPhase::Open);
-    MakePrivateFolder(WorkFolder());
+    MakePrivateFolder(workFolder_);
 
     const office::Presentation deck = application().get_Presentations().Open(
         fileName, office::msoFalse, office::msoFalse, office::msoFalse);
@@ -138,7 +147,7 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
     for (int i = 1; i <= count; ++i) {
         office::Slide slide = slides.Item(i);
         exported.hiddenSlides.push_back(slide.get_SlideShowTransition().get_Hidden() == office::msoTrue);
-        slide.Export(SlideImageName(i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
+        slide.Export(SlideImageName(workFolder_, i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
         if (progress_.StepProgress(1))
             break;
     }

@@ -16,6 +16,15 @@ namespace velloran {
 
 class JobProgress;
 
+// The work folder, with its trailing "/": beside the executable, or in the
+// user's cache folder when the executable's folder cannot be written.
+QString WorkFolder();
+// The work folder of a job that runs beside the one in WorkFolder, number
+// number (from 1), next to it.
+QString SeparateWorkFolder(int number);
+// The image of slide number n (from 1) in workFolder.
+QString SlideImageName(const QString &workFolder, int n);
+
 // Most slides that ExportSlides exports.
 inline constexpr int MaxExportSlides = 10;
 
@@ -33,8 +42,9 @@ struct ExportedDeck {
 class TmyPowerPoint : public office::OfficeApplicationServer {
 public:
     // Connects to the office (a running one, else a new one); shows its
-    // steps on progress and marks its phases there.
-    explicit TmyPowerPoint(JobProgress &progress);
+    // steps on progress and marks its phases there; its slide images go into
+    // workFolder.
+    explicit TmyPowerPoint(JobProgress &progress, QString workFolder = WorkFolder());
     // Closes the attached presentation without saving and drops the office.
     ~TmyPowerPoint() override;
 
@@ -56,17 +66,12 @@ public:
 
 private:
     JobProgress &progress_;
+    const QString workFolder_;
     office::OfficePresentationServer PresentationConnection;
     std::optional<office::Presentation> CreatedPresentation;
     // The slide most recently appended; ApplySlidePicture works on it.
     // Released before the presentation that holds it is closed.
     std::optional<office::Slide> CurrentSlide;
 };
-
-// The work folder, with its trailing "/": beside the executable, or in the
-// user's cache folder when the executable's folder cannot be written.
-QString WorkFolder();
-// The image of slide number n (from 1) in the work folder.
-QString SlideImageName(int n);
 
 } // namespace velloran

@@ -28,6 +28,8 @@ const QString kProfileSubfolder = QStringLiteral("/velloran/office-profile");
 const QString kOfficeProgram = QStringLiteral(VELLORAN_OFFICE_PROGRAM_DIR "/soffice.bin");
 const char kUreBootstrap[] = "URE_BOOTSTRAP";
 const char kFundamentalRc[] = "vnd.sun.star.pathname:" VELLORAN_OFFICE_PROGRAM_DIR "/fundamentalrc";
+// Between the program's pipe or profile and a separate office's number.
+const QString kSeparateOfficeMark = QStringLiteral("-");
 const char kQuitOperation[] = "Application.Quit";
 // The calls that read or write a whole deck; a slide's export. Every other
 // call is a single step.
@@ -61,6 +63,15 @@ OfficeSettings defaultOfficeSettings()
     return settings;
 }
 
+OfficeSettings separateOfficeSettings(const OfficeSettings &program, int number)
+{
+    OfficeSettings settings = program;
+    const QString suffix = kSeparateOfficeMark + QString::number(number);
+    settings.profileDir += suffix;
+    settings.pipeName += suffix;
+    return settings;
+}
+
 void setOfficeSettings(const OfficeSettings &settings)
 {
     detail::runtime().settings = settings;
@@ -68,15 +79,19 @@ void setOfficeSettings(const OfficeSettings &settings)
 
 const OfficeSettings &officeSettings()
 {
-    std::optional<OfficeSettings> &settings = detail::runtime().settings;
-    if (!settings)
-        settings = defaultOfficeSettings();
-    return *settings;
+    if (const std::optional<OfficeSettings> &own = detail::runtime().settings)
+        return *own;
+    std::optional<OfficeSettings> &program = detail::programRuntime().settings;
+    if (!program)
+        program = defaultOfficeSettings();
+    return *program;
 }
 
 void bootstrapOfficeRuntime()
 {
-    detail::Runtime &state = detail::runtime();
+    detail::ProcessState &state = detail::processState();
+    // Office threads of their own may need it at the same moment.
+    const std::lock_guard lock(state.bootstrapGuard);
     if (state.localContext.is())
         return;
     // A call that writes to the pipe of an office that has just died must
@@ -151,7 +166,7 @@ namespace detail {
 
 bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
 {
-    Runtime &state = runtime();
+    ProcessState &state = processState();
     if (!object.is())
         return false;
     const std::lock_guard lock(state.bridgesGuard);

@@ -30,8 +30,13 @@ struct OfficeSettings {
 
 // Per user: a pipe and a profile folder of the program's own.
 OfficeSettings defaultOfficeSettings();
+// The settings of a separate office, number number (from 1), beside the
+// program's: a pipe and a profile folder of its own next to the program's.
+OfficeSettings separateOfficeSettings(const OfficeSettings &program, int number);
 // Takes effect at the next connection that has to find or start an office;
 // the call limits at the next call.
+// Both for the office this thread talks to: the program's own, unless the
+// thread is an office thread with an office of its own.
 void setOfficeSettings(const OfficeSettings &settings);
 const OfficeSettings &officeSettings();
 

@@ -54,7 +54,7 @@ private:
 // Runs on a worker thread.
 std::optional<Connection> connectToPipe(const OfficeSettings &settings)
 {
-    const css::uno::Reference<css::uno::XComponentContext> &local = runtime().localContext;
+    const css::uno::Reference<css::uno::XComponentContext> &local = processState().localContext;
     css::uno::Reference<css::connection::XConnection> link;
     try {
         link = css::connection::Connector::create(local)->connect(OUString::createFromAscii(kPipeConnection) + toOUString(settings.pipeName));

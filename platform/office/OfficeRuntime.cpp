@@ -16,14 +16,32 @@ union NoDestructor {
     T value;
 };
 
+thread_local Runtime *boundRuntime = nullptr;
+
 } // namespace
+
+// At exit the office runtime's own statics may be gone before ours, and
+// releasing office objects then would crash: neither of these is destroyed.
+ProcessState &processState()
+{
+    static NoDestructor<ProcessState> state;
+    return state.value;
+}
+
+Runtime &programRuntime()
+{
+    static NoDestructor<Runtime> state;
+    return state.value;
+}
 
 Runtime &runtime()
 {
-    // At exit the office runtime's own statics may be gone before ours, and
-    // releasing office objects then would crash.
-    static NoDestructor<Runtime> state;
-    return state.value;
+    return boundRuntime ? *boundRuntime : programRuntime();
+}
+
+void bindRuntime(Runtime *runtime)
+{
+    boundRuntime = runtime;
 }
 
 void publishState()
@@ -60,7 +78,7 @@ void dropConnection()
 
 void rememberBridge(const css::uno::Reference<css::uno::XInterface> &bridge, const std::shared_ptr<std::atomic_bool> &lost)
 {
-    Runtime &state = runtime();
+    ProcessState &state = processState();
     const std::lock_guard lock(state.bridgesGuard);
     state.bridges.push_back({bridge, lost});
 }

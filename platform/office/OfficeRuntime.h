@@ -55,14 +55,23 @@ struct PendingConnection {
     QDeadlineTimer deadline; // runs from the start of our office
 };
 
-// Everything the layer keeps between calls. Only the user-interface thread
-// touches it, except the bridges, which the worker thread adds to and any
-// thread that meets a failure looks up.
-struct Runtime {
+// What every connection of this process shares: the office runtime in this
+// process, and every bridge made, so that their failures are known for what
+// they are, on whichever thread they surface.
+struct ProcessState {
+    std::mutex bootstrapGuard;
     css::uno::Reference<css::uno::XComponentContext> localContext;
     std::mutex bridgesGuard;
-    // Every bridge made, so that their failures are known for what they are.
     std::vector<KnownBridge> bridges;
+};
+
+ProcessState &processState();
+
+// Everything the layer keeps between calls for one office: the program's
+// own, or one an office thread has for itself. Only the thread that talks to
+// that office touches it.
+struct Runtime {
+    // Unset: the program's office settings.
     std::optional<OfficeSettings> settings;
     std::optional<Connection> connection;
     std::optional<PendingConnection> pending;
@@ -78,7 +87,14 @@ struct Runtime {
     std::atomic<qint64> startedOfficeId{0};
 };
 
+// The runtime of the office this thread talks to: the one bound to it, else
+// the program's own.
 Runtime &runtime();
+// The program's own office's runtime, whichever thread asks.
+Runtime &programRuntime();
+// Makes this thread talk to the office of runtime from now on; nullptr goes
+// back to the program's own.
+void bindRuntime(Runtime *runtime);
 // Makes the state that other threads may ask about match the runtime's.
 void publishState();
 

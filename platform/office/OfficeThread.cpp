@@ -1,6 +1,7 @@
 #include "platform/office/OfficeThread.h"
 
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeRuntime.h"
 
 #include <utility>
 
@@ -12,11 +13,16 @@ const QString kThreadName = QStringLiteral("office");
 
 } // namespace
 
-OfficeThread::OfficeThread()
+OfficeThread::OfficeThread(const std::optional<OfficeSettings> &ownOffice)
 {
     thread_.setObjectName(kThreadName);
     context_.moveToThread(&thread_);
     thread_.start();
+    if (!ownOffice)
+        return;
+    ownRuntime_ = std::make_unique<detail::Runtime>();
+    ownRuntime_->settings = ownOffice;
+    post([runtime = ownRuntime_.get()] { detail::bindRuntime(runtime); });
 }
 
 OfficeThread::~OfficeThread()
@@ -25,6 +31,7 @@ OfficeThread::~OfficeThread()
     // thread's loop with that work, and the shutdown, still waiting.
     post([this] {
         shutdownOffice();
+        detail::bindRuntime(nullptr);
         thread_.quit();
     });
     thread_.wait();

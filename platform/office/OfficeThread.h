@@ -8,13 +8,23 @@
 #include <QObject>
 #include <QThread>
 
+#include "platform/office/OfficeConnection.h"
+
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace velloran::office {
 
+namespace detail {
+struct Runtime;
+}
+
 class OfficeThread {
 public:
-    OfficeThread();
+    // Talks to the program's office; or, given settings, to an office of its
+    // own, found or started with them, so that several convert side by side.
+    explicit OfficeThread(const std::optional<OfficeSettings> &ownOffice = std::nullopt);
     // Ends, within its bound, the office this program started, then the
     // thread; work posted before runs first.
     ~OfficeThread();
@@ -26,6 +36,8 @@ public:
     void post(std::function<void()> work);
 
 private:
+    // Set only for an office of its own; used on thread_ alone.
+    std::unique_ptr<detail::Runtime> ownRuntime_;
     QThread thread_;
     // Lives on thread_: posted work runs in its event loop.
     QObject context_;

@@ -1,8 +1,8 @@
 // velloran-convert as a script sees it: its exit status, its messages, and
 // what it leaves on disk.
 
+#include "tests/convert/CliTestSupport.h"
 #include "tests/support/HeldOpens.h"
-#include "tests/support/ProgramHome.h"
 #include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,110 +22,12 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 using namespace velloran;
+using namespace velloran::test::cli;
 
 namespace {
-
-const QString kProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
-constexpr int kRunLimitMs = 300000;
-const QString kBusy = QStringLiteral("另一个转换正在使用工作文件夹");
-const QString kWaiting = QStringLiteral("等它结束后再开始");
-// The folder beside an output in which the deck is written before it takes
-// the output's name.
-const QString kStagingPrefix = QStringLiteral(".velloran-");
-
-struct CliRun {
-    int status = -1;
-    QString output;
-    QString errors;
-};
-
-// The program's folder can be written, so the work folder and its lock are
-// beside it.
-QString workFolder()
-{
-    return QFileInfo(kProgram).absolutePath() + QStringLiteral("/img");
-}
-
-QString workFolderLock()
-{
-    return workFolder() + QStringLiteral(".lock");
-}
-
-void writeFile(const QString &name, const QByteArray &contents)
-{
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-    file.write(contents);
-}
-
-QByteArray contentsOf(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        decks_ = std::make_unique<QTemporaryDir>();
-        deck_ = test::makeDeck(decks_->path(), QStringLiteral("-季度 $(touch x), \"报告\".ppt"), 3);
-        twelve_ = test::makeDeck(decks_->path(), QStringLiteral("twelve.ppt"), 12);
-        // Kept for the suite, so that an office the program starts reuses its
-        // profile.
-        home_ = std::make_unique<test::ProgramHome>();
-        environment_ = home_->environment();
-    }
-    static void TearDownTestSuite()
-    {
-        decks_.reset();
-        home_.reset();
-    }
-
-    static void start(QProcess &process, const QStringList &arguments)
-    {
-        process.setProcessEnvironment(environment_);
-        process.start(kProgram, arguments);
-        EXPECT_TRUE(process.waitForStarted());
-    }
-
-    static CliRun finish(QProcess &process, QString errorsSoFar = {})
-    {
-        EXPECT_TRUE(process.waitForFinished(kRunLimitMs));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                errorsSoFar + QString::fromUtf8(process.readAllStandardError())};
-    }
-
-    static CliRun run(const QStringList &arguments)
-    {
-        QProcess process;
-        start(process, arguments);
-        return finish(process);
-    }
-
-    // Standard error up to the line that says the job waits for the work
-    // folder; empty when the program ended first.
-    static QString errorsUntilWaiting(QProcess &process)
-    {
-        QString errors;
-        process.setReadChannel(QProcess::StandardError);
-        while (!errors.contains(kWaiting) && process.waitForReadyRead(kRunLimitMs))
-            errors += QString::fromUtf8(process.readAllStandardError());
-        return errors;
-    }
-
-    QString out(const char *name) const { return dir_.filePath(QString::fromUtf8(name)); }
-
-    static inline std::unique_ptr<QTemporaryDir> decks_;
-    static inline std::unique_ptr<test::ProgramHome> home_;
-    static inline QProcessEnvironment environment_;
-    static inline QString deck_;
-    static inline QString twelve_;
-    QTemporaryDir dir_;
-};
 
 TEST_F(CliTest, WrongUsageNamesTheFaultAndExitsTwo)
 {
@@ -139,6 +41,12 @@ TEST_F(CliTest, WrongUsageNamesTheFaultAndExitsTwo)
         {{QStringLiteral("--"), deck_, QStringLiteral("a.ppt"), deck_}, deck_ + QStringLiteral("没有对应的输出文件")},
         {{QStringLiteral("--fast"), QStringLiteral("a.ppt"), QStringLiteral("b.ppt")},
          QStringLiteral("未知的选项 --fast")},
+        {{QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("a.ppt"), QStringLiteral("b.ppt")},
+         QStringLiteral("选项 --jobs 须跟一个 1 到 64 之间的整数")},
+        {{QStringLiteral("--jobs=two"), QStringLiteral("a.ppt"), QStringLiteral("b.ppt")},
+         QStringLiteral("选项 --jobs 须跟一个 1 到 64 之间的整数")},
+        {{QStringLiteral("a.ppt"), QStringLiteral("b.ppt"), QStringLiteral("-j")},
+         QStringLiteral("选项 -j 须跟一个 1 到 64 之间的整数")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -156,7 +64,7 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput)
     const CliRun help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.output.startsWith(QStringLiteral("用法：velloran-convert"))) << help.output.toStdString();
-    for (const char *option : {"--overwrite", "--no-wait", "--help", "--version"})
+    for (const char *option : {"--overwrite", "--jobs", "--no-wait", "--help", "--version"})
         EXPECT_TRUE(help.output.contains(QLatin1String(option))) << option;
     EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
 
@@ -174,15 +82,17 @@ TEST_F(CliTest, ConvertsEveryPairOfABatchThatItCanAndSaysWhatItWrote)
     const CliRun result = run({QStringLiteral("--"), deck_, out("one.ppt"), bad, out("two.ppt"), twelve_,
                                out("three.pptx")});
     EXPECT_EQ(result.status, 1);
-    // The office's own words of a failure come on a line of their own.
+    // The office's own words of a failure come on a line of their own; the
+    // pairs' lines come in the order they end.
     QStringList lines = result.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("velloran-convert: 办公套件原文：")); });
     ASSERT_EQ(lines.size(), 3) << result.errors.toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 幻灯片 3/3 → ") + out("one.ppt"))
+    EXPECT_TRUE(lines.contains(QStringLiteral("velloran-convert: ") + deck_ + QStringLiteral(": 幻灯片 3/3 → ") + out("one.ppt")))
         << result.errors.toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("velloran-convert: ") + bad)) << lines[1].toStdString();
-    EXPECT_EQ(lines[2],
-              QStringLiteral("velloran-convert: ") + twelve_ + QStringLiteral(": 幻灯片 10/12 → ") + out("three.pptx"))
+    EXPECT_EQ(lines.filter(QStringLiteral("velloran-convert: ") + bad + QStringLiteral(": ")).size(), 1)
+        << result.errors.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("velloran-convert: ") + twelve_ + QStringLiteral(": 幻灯片 10/12 → ")
+                               + out("three.pptx")))
         << result.errors.toStdString();
     EXPECT_EQ(test::slideCountOf(out("one.ppt")), 3);
     EXPECT_FALSE(QFileInfo::exists(out("two.ppt")));
@@ -222,7 +132,7 @@ TEST_F(CliTest, ExistingOutputIsReplacedOnlyWhenAsked)
     EXPECT_EQ(test::slideCountOf(output), 3);
 }
 
-// Another conversion holds the work folder, and the output the job may
+// Other conversions hold every work folder, and the output the job may
 // replace exists already: whatever the job does, it must not cost that file
 // before it has the work folder.
 class HeldWorkFolderTest : public CliTest {
@@ -233,11 +143,18 @@ protected:
         writeFile(output_, kKept);
         other_ = std::make_unique<FileLock>(workFolderLock());
         ASSERT_EQ(other_->tryLock(), FileLock::Attempt::Locked);
+        // A run takes any work folder of the machine's that is free; one at
+        // most per core.
+        for (int number = 1; number < QThread::idealThreadCount(); ++number) {
+            separate_.push_back(std::make_unique<FileLock>(workFolderLock(number)));
+            ASSERT_EQ(separate_.back()->tryLock(), FileLock::Attempt::Locked);
+        }
     }
 
     static inline const QByteArray kKept = "keep me";
     QString output_;
     std::unique_ptr<FileLock> other_;
+    std::vector<std::unique_ptr<FileLock>> separate_;
 };
 
 TEST_F(HeldWorkFolderTest, NoWaitFailsAtOnceAndKeepsTheOutput)
@@ -319,46 +236,6 @@ TEST_F(CliTest, LockFilesLeftByOthersAreTakenOver)
 }
 
 
-// Ctrl-C delivered at an exact point of the job: another process's open is
-// held there, and the signal reaches the program meanwhile.
-class HeldInterruptTest : public CliTest {
-protected:
-    void SetUp() override
-    {
-        if (!test::HeldOpens::possible()) {
-            VELLORAN_SKIP_OR_FAIL("cannot hold another process's opens here (fanotify: " << std::strerror(errno) << ")");
-        }
-    }
-
-    // Runs on the watching thread while the opener waits.
-    void interrupt()
-    {
-        handlerInPlace_ = test::catchesSignal(program_, SIGINT);
-        ::kill(static_cast<pid_t>(program_), SIGINT);
-        signalTaken_ = test::waitUntilSignalTaken(program_, SIGINT);
-        interrupted_ = true;
-    }
-
-    CliRun runInterrupted(const QStringList &arguments)
-    {
-        QProcess process;
-        start(process, arguments);
-        program_ = process.processId();
-        const CliRun run = finish(process);
-        EXPECT_TRUE(interrupted_) << run.errors.toStdString();
-        EXPECT_TRUE(handlerInPlace_);
-        EXPECT_TRUE(signalTaken_);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_FALSE(QFileInfo::exists(workFolder()));
-        return run;
-    }
-
-    std::atomic<qint64> program_{0};
-    std::atomic_bool handlerInPlace_{false};
-    std::atomic_bool signalTaken_{false};
-    std::atomic_bool interrupted_{false};
-};
-
 // The office is held at its open of the second slide's picture, written
 // while exporting or read back while building.
 struct InterruptCase {
@@ -413,9 +290,10 @@ INSTANTIATE_TEST_SUITE_P(Phases, InterruptTest,
     ::testing::Values(InterruptCase{"WhileExporting", false}, InterruptCase{"WhileBuilding", true}),
     [](const ::testing::TestParamInfo<InterruptCase> &info) { return std::string(info.param.label); });
 
-// Ctrl-C while the first of two decks is saved: the office is held at its open
-// of the staging folder beside the output, about to write the deck there. The
-// save goes on to its end, and the batch stops after it.
+// Ctrl-C while the first of two decks, converted one after the other, is
+// saved: the office is held at its open of the staging folder beside the
+// output, about to write the deck there. The save goes on to its end, and the
+// batch stops after it.
 TEST_F(HeldInterruptTest, WhileSavingStopsTheBatchAfterTheDeckAndNamesThePairsNotDone)
 {
     const QString first = out("first.ppt");
@@ -425,7 +303,7 @@ TEST_F(HeldInterruptTest, WhileSavingStopsTheBatchAfterTheDeckAndNamesThePairsNo
             interrupt();
     });
     ASSERT_TRUE(watch.mark(dir_.path())) << std::strerror(errno);
-    const CliRun run = runInterrupted({QStringLiteral("--"), deck_, first, deck_, second});
+    const CliRun run = runInterrupted({QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--"), deck_, first, deck_, second});
 
     const QStringList lines = run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.errors.toStdString();

@@ -311,7 +311,7 @@ TEST_F(ConversionTest, ImagesOfAnEarlierJobNeverReachTheNextDeck)
 {
     QDir().mkpath(WorkFolder());
     for (int n = 1; n <= 9; ++n) {
-        QFile stale(SlideImageName(n));
+        QFile stale(SlideImageName(WorkFolder(), n));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
     }

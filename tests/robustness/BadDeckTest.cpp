@@ -294,7 +294,18 @@ TEST_F(BadDeckTest, CommandLineConvertsTheSoundAndNamesTheBad)
     arguments << flipped << out_.filePath(QStringLiteral("flipped deck.ppt"));
     arguments << copyDeck(kHugeDeckSlides, in_.filePath(QStringLiteral("huge.ppt"))) << out_.filePath(QStringLiteral("huge.ppt"));
     const QStringList inBefore = folderEntries(in_.path());
-    const std::vector<qint64> officesBefore = officesOnPipe(office::defaultOfficeSettings().pipeName);
+    // The program's own office, and that of a job beside it.
+    const QStringList pipes{office::defaultOfficeSettings().pipeName,
+                            office::separateOfficeSettings(office::defaultOfficeSettings(), 1).pipeName};
+    const auto officesNow = [&pipes] {
+        std::vector<qint64> offices;
+        for (const QString &pipe : pipes) {
+            const std::vector<qint64> on = officesOnPipe(pipe);
+            offices.insert(offices.end(), on.begin(), on.end());
+        }
+        return offices;
+    };
+    const std::vector<qint64> officesBefore = officesNow();
 
     const CliRun run = runCli(arguments);
     EXPECT_EQ(run.status, 1);
@@ -304,9 +315,12 @@ TEST_F(BadDeckTest, CommandLineConvertsTheSoundAndNamesTheBad)
     const qsizetype reports = failures.removeIf([&](const QString &line) { return line.contains(written); });
     EXPECT_EQ(reports, (arguments.size() - 1) / 2 - static_cast<qsizetype>(badSources.size()));
     ASSERT_EQ(failures.size(), static_cast<qsizetype>(badSources.size())) << failures.join(QLatin1Char('\n')).toStdString();
+    // The pairs' lines come in the order they end.
     for (std::size_t i = 0; i < badSources.size(); ++i) {
         SCOPED_TRACE(kBadDecks[i].label);
-        const QString &line = failures[static_cast<qsizetype>(i)];
+        const QStringList named = failures.filter(cliName + QStringLiteral(": ") + badSources[i] + QStringLiteral(": "));
+        ASSERT_EQ(named.size(), 1) << failures.join(QLatin1Char('\n')).toStdString();
+        const QString &line = named.front();
         EXPECT_TRUE(line.startsWith(cliName + QStringLiteral(": ") + badSources[i] + QStringLiteral(": "))) << line.toStdString();
         if (kBadDecks[i].reason) {
             EXPECT_TRUE(line.endsWith(*kBadDecks[i].reason)) << line.toStdString();
@@ -321,7 +335,7 @@ TEST_F(BadDeckTest, CommandLineConvertsTheSoundAndNamesTheBad)
     EXPECT_EQ(folderEntries(in_.path()), inBefore);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(kCli).absolutePath() + QStringLiteral("/img")));
     // The office the program started went with it.
-    const std::vector<qint64> officesAfter = officesOnPipe(office::defaultOfficeSettings().pipeName);
+    const std::vector<qint64> officesAfter = officesNow();
     for (const qint64 pid : officesAfter)
         EXPECT_NE(std::find(officesBefore.begin(), officesBefore.end(), pid), officesBefore.end()) << pid;
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("pwned"))));

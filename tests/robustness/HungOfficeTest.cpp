@@ -85,7 +85,7 @@ TEST_P(HungOfficeJobTest, JobEndsWithinTheLimitAndTheNextStartsANewOffice)
     ASSERT_TRUE(outcome.error);
     const QString hung = formatMessage(office::messages::OfficeHungEnded, {QString::fromLatin1(kLimitSeconds)});
     EXPECT_TRUE(outcome.error->contains(hung)) << outcome.error->toStdString();
-    const QString named = GetParam().namesOutput ? output_ : QFileInfo(SlideImageName(GetParam().occurrence)).fileName();
+    const QString named = GetParam().namesOutput ? output_ : QFileInfo(SlideImageName(WorkFolder(), GetParam().occurrence)).fileName();
     EXPECT_TRUE(outcome.error->contains(named)) << outcome.error->toStdString();
     EXPECT_TRUE(outcome.jobRan);
     expectNoFilesLeftBehind(output_);

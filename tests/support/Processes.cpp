@@ -107,7 +107,12 @@ bool waitUntilSignalTaken(qint64 pid, int signalNumber)
 
 std::vector<qint64> officesOnPipe(const QString &pipeName)
 {
-    const QByteArray marker = QStringLiteral("pipe,name=%1;").arg(pipeName).toUtf8();
+    return processesMentioning(QStringLiteral("pipe,name=%1;").arg(pipeName));
+}
+
+std::vector<qint64> processesMentioning(const QString &text)
+{
+    const QByteArray marker = text.toUtf8();
     std::vector<qint64> pids;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {

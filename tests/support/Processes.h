@@ -22,6 +22,9 @@ bool waitUntilSignalTaken(qint64 pid, int signalNumber);
 
 // The processes serving an office on the pipe.
 std::vector<qint64> officesOnPipe(const QString &pipeName);
+// The live processes whose command line holds text, such as the offices
+// started on the profiles in a folder.
+std::vector<qint64> processesMentioning(const QString &text);
 // Where the office keeps the socket file of the pipe while it listens.
 QString pipeFileOf(const QString &pipeName);
 // The socket files of the user's office pipes.
