@@ -51,6 +51,8 @@ void bootstrapOfficeRuntime();
 // never shown on its own.
 void connectOfficeInBackground();
 // Whether a connection is being made and the office has not yet answered.
+// Like startedOfficeProcessId, asked from a thread without an office of its
+// own, this is about the program's office.
 bool officeConnectionPending();
 
 // Ends the office that this program started (one found running is left
