@@ -144,22 +144,27 @@ public:
         results.coldRuns = options_.coldRuns;
         for (const int slides : options_.slideCounts) {
             std::fprintf(stderr, "%d slides...\n", slides);
-            results.decks.push_back(runDeck(slides, results.officeStartupMs));
+            const QString deck = makeBenchDeck(folder_, slides);
+            if (slides == kTargetDeckSlides)
+                targetDeck_ = deck;
+            results.decks.push_back(runDeck(deck, slides, results.officeStartupMs));
         }
+        std::fprintf(stderr, "heavy deck, %d slides...\n", kHeavyDeckSlides);
+        const QString heavyDeck = makeHeavyBenchDeck(folder_);
+        DeckResults heavy = runDeck(heavyDeck, kHeavyDeckSlides, results.officeStartupMs);
+        heavy.heavy = true;
+        results.decks.push_back(std::move(heavy));
         results.stampMs = timeStamps();
         if (targetDeck_)
-            results.coldStart = runColdStart(*targetDeck_);
+            results.coldStart = runColdStart(*targetDeck_, heavyDeck);
         return results;
     }
 
 private:
-    DeckResults runDeck(int slides, std::vector<double> &startups)
+    DeckResults runDeck(const QString &deck, int slides, std::vector<double> &startups)
     {
         DeckResults results;
         results.slides = slides;
-        const QString deck = makeBenchDeck(folder_, slides);
-        if (slides == kTargetDeckSlides)
-            targetDeck_ = deck;
         // The first of each kind loads what the office loads only once.
         convert(deck);
         floor(deck);
@@ -189,9 +194,9 @@ private:
 
     // Each command from cold, in turns, so that the machine's load falls on
     // all of them alike.
-    ColdStartResults runColdStart(const QString &deck)
+    ColdStartResults runColdStart(const QString &deck, const QString &heavyDeck)
     {
-        std::fprintf(stderr, "%d slides from cold...\n", kTargetDeckSlides);
+        std::fprintf(stderr, "%d slides and the heavy deck from cold...\n", kTargetDeckSlides);
         const QString ownProfile = QDir(folder_).filePath(QStringLiteral("office-own-profile"));
         const QString seenProfile = profileWithVersionSeen();
         // A user's first run of each set up its profile once.
@@ -202,6 +207,8 @@ private:
             results.officeConvertToPdfMs.push_back(timeOfficeConvertToPdf(deck, ownProfile, folder_));
             results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seenProfile, folder_));
             results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_));
+            results.heavyOfficeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(heavyDeck, seenProfile, folder_));
+            results.heavyCommandLineMs.push_back(timeCommandLineConversion(heavyDeck, folder_));
             windowFirstConversion(deck, results);
         }
         return results;
