@@ -29,9 +29,6 @@ constexpr double kPageUnitsPerCentimetre = 1000.0;
 const QString kPlaceholderTitle = QStringLiteral("Rectangle 2");
 const QString kPlaceholderSubtitle = QStringLiteral("Rectangle 3");
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr float kOpaque = 0.0F;
-
 QString centimetres(int pageUnits)
 {
     return QString::number(pageUnits / kPageUnitsPerCentimetre, 'g', 4);
@@ -166,17 +163,14 @@ void TmyPowerPoint::AppendSlide()
     CurrentSlide->get_Shapes().Item(kPlaceholderSubtitle).Delete();
 }
 
+// The slide is new: it shows its master's shapes and follows its master's
+// background, which in a new presentation is the white of paper. The
+// picture gives it a background of its own, made from the master's as a
+// visible, white and opaque fill would be; asking for each of those first
+// would cost the office a round trip apiece and change nothing.
 void TmyPowerPoint::ApplySlidePicture(const QString &fileName)
 {
-    office::Slide &slide = *CurrentSlide;
-    slide.put_FollowMasterBackground(office::msoFalse);
-    slide.put_DisplayMasterShapes(office::msoTrue);
-    office::ShapeRange background = slide.get_Background();
-    background.get_Fill().put_Visible(office::msoTrue);
-    background.get_Fill().get_ForeColor().put_RGB(kWhite);
-    background.get_Fill().get_BackColor().put_SchemeColor(office::ppAccent1);
-    background.get_Fill().put_Transparency(kOpaque);
-    background.get_Fill().UserPicture(fileName);
+    CurrentSlide->get_Background().get_Fill().UserPicture(fileName);
 }
 
 void TmyPowerPoint::HideSlide()

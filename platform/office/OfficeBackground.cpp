@@ -7,6 +7,7 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 
 #include <array>
+#include <vector>
 
 namespace velloran::office::detail {
 
@@ -78,9 +79,12 @@ css::uno::Reference<css::beans::XPropertySet> newBackground(const ObjectRef &sli
     return css::uno::Reference<css::beans::XPropertySet>(factory->createInstance(kBackgroundService), css::uno::UNO_QUERY_THROW);
 }
 
-css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectRef &slide)
+namespace {
+
+// The fill of the slide's master, as a background of the slide's own takes
+// it: the master's, or the white of paper where the master has none.
+std::vector<css::beans::PropertyValue> masterFill(const ObjectRef &slide)
 {
-    const css::uno::Reference<css::beans::XPropertySet> own = newBackground(slide);
     const css::uno::Reference<css::beans::XPropertySet> master(
         css::uno::Reference<css::drawing::XMasterPageTarget>(slide.page, css::uno::UNO_QUERY_THROW)->getMasterPage(),
         css::uno::UNO_QUERY_THROW);
@@ -89,13 +93,26 @@ css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectR
     css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
     if (masterBackground.is())
         masterBackground->getPropertyValue("FillStyle") >>= style;
-    if (style == css::drawing::FillStyle_NONE) {
-        own->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_SOLID));
-        own->setPropertyValue("FillColor", css::uno::Any(kPaperColor));
-        return own;
-    }
+    if (style == css::drawing::FillStyle_NONE)
+        return {property("FillStyle", css::uno::Any(css::drawing::FillStyle_SOLID)), property("FillColor", css::uno::Any(kPaperColor))};
+    std::vector<css::beans::PropertyValue> fill;
     for (const char *name : kBackgroundFillProperties)
-        own->setPropertyValue(OUString::createFromAscii(name), masterBackground->getPropertyValue(OUString::createFromAscii(name)));
+        fill.push_back(property(name, masterBackground->getPropertyValue(OUString::createFromAscii(name))));
+    return fill;
+}
+
+} // namespace
+
+css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectRef &slide)
+{
+    Document &document = *slide.document;
+    const std::vector<css::beans::PropertyValue> fill =
+        document.madeHere && !document.masterFill.empty() ? document.masterFill : masterFill(slide);
+    if (document.madeHere)
+        document.masterFill = fill;
+    const css::uno::Reference<css::beans::XPropertySet> own = newBackground(slide);
+    for (const css::beans::PropertyValue &value : fill)
+        own->setPropertyValue(value.Name, value.Value);
     return own;
 }
 

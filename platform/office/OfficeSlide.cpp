@@ -321,6 +321,9 @@ Shape::Shape(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 
 QString Shape::get_Name() const
 {
+    // The name this layer found it by, which the office may not know yet.
+    if (!ref_->name.isEmpty())
+        return ref_->name;
     return officeCall("Shape.Name", Failure{messages::ShapesFailed, {}}, [&] {
         return detail::toQString(css::uno::Reference<css::container::XNamed>(ref_->object, css::uno::UNO_QUERY_THROW)->getName());
     });
@@ -328,9 +331,7 @@ QString Shape::get_Name() const
 
 void Shape::Delete()
 {
-    // Only this layer names shapes, so a name it found the shape by is
-    // still the shape's name.
-    const QString name = ref_->name.isEmpty() ? get_Name() : ref_->name;
+    const QString name = get_Name();
     officeCall("Shape.Delete", Failure{messages::ShapeDeleteFailed, {name}}, [&] {
         ref_->page->remove(css::uno::Reference<css::drawing::XShape>(ref_->object, css::uno::UNO_QUERY_THROW));
     });
