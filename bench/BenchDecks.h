@@ -1,15 +1,25 @@
 #pragma once
 
-// The decks the benchmark converts: every slide has a title, a few lines of
-// text, two filled shapes and a photo-like picture of its own, the kind of
-// slide that costs the office real rendering work.
+// The decks the benchmark converts. The plain ones: every slide has a title,
+// a few lines of text, two filled shapes and a photo-like picture of its own,
+// the kind of slide that costs the office real rendering work. The heavy one
+// is made like the decks people hand out: wide slides on gradient
+// backgrounds, several large photographs and many text boxes each.
 
 #include <QString>
 
 namespace velloran::bench {
 
+// Slides of the heavy deck; the conversion takes the first 10 of them.
+inline constexpr int kHeavyDeckSlides = 16;
+
 // Writes a PowerPoint 97-2003 deck of slideCount slides into folder, made by
 // the office from a flat OpenDocument text; needs the office runtime.
 QString makeBenchDeck(const QString &folder, int slideCount);
+
+// The same for the heavy deck of kHeavyDeckSlides slides. Each variant has
+// photographs of its own, as different decks do: the office keeps pictures
+// it has drawn, and copies of one deck would find theirs drawn already.
+QString makeHeavyBenchDeck(const QString &folder, int variant = 0);
 
 } // namespace velloran::bench

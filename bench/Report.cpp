@@ -1,5 +1,7 @@
 #include "bench/Report.h"
 
+#include "bench/BenchDecks.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -15,6 +17,9 @@ namespace {
 constexpr double kWarmOverFloorLimit = 1.15;
 constexpr double kWindowFirstOverWarmLimit = 1.3;
 constexpr double kCommandLineOverOfficeLimit = 0.9;
+// The heavy deck's pictures cost the office's own conversion nothing to
+// decode, while every slide we convert has them drawn.
+constexpr double kHeavyCommandLineOverOfficeLimit = 1.0;
 constexpr double kStampLimitMs = 15;
 constexpr double kColdSlackLimitMs = 300;
 constexpr double kOwnPeakLimitMiB = 120;
@@ -36,6 +41,8 @@ const QString kLegend = QStringLiteral(
     "cold:       RunConversion with no office running\n"
     "window first: the first conversion of a window that started its office as it showed, pressed 3 s later\n"
     "warm after: the second conversion after each window first, on the same office\n"
+    "16 heavy:   the heavy deck: wide slides on gradient backgrounds, three 1600 x 1200 photographs\n"
+    "            and eleven texts each; the conversion takes its first 10 slides\n"
     "/floor:     warm over floor, the median of each warm run over its floor run\n"
     "stamp:      the build's wait for a stamped picture; stamping runs ahead on a thread of its own\n"
     "office start: cold floor less floor, what a cold office adds to the same work (the office's\n"
@@ -59,6 +66,16 @@ QStringList runRow(const QString &slides, const QString &kind, const RunSet &set
     row << (overFloor ? number(*overFloor, 2) : kNone) << number(set.ownPeakMiB, 0)
         << number(set.officePeakMiB, 0);
     return row;
+}
+
+QString deckLabel(const DeckResults &deck)
+{
+    return QString::number(deck.slides) + (deck.heavy ? QStringLiteral(" heavy") : QString());
+}
+
+bool isTargetDeck(const DeckResults &deck)
+{
+    return deck.slides == kTargetDeckSlides && !deck.heavy;
 }
 
 QString formatTable(const std::vector<QStringList> &rows)
@@ -92,7 +109,7 @@ QString formatFacts(const BenchResults &results)
 {
     QString text = QStringLiteral("\nOffice start-up to its desktop's answer: %1 ms\n").arg(number(results.medianStartupMs(), 0));
     for (const DeckResults &d : results.decks)
-        text += QStringLiteral("Office start, %1-slide deck: %2 ms\n").arg(d.slides).arg(number(d.officeStartMs(), 0));
+        text += QStringLiteral("Office start, %1-slide deck: %2 ms\n").arg(deckLabel(d), number(d.officeStartMs(), 0));
     return text;
 }
 
@@ -103,7 +120,10 @@ QString formatColdStart(const ColdStartResults &cold)
                           "  the same, on a profile that has recorded the office's version as seen   %7\n"
                           "  velloran-convert, starting its office                                   %3\n"
                           "  the window's first conversion, pressed %4 s after it shows: %5 (connect %6);\n"
-                          "    a warm conversion right after it, on the same office: %8\n")
+                          "    a warm conversion right after it, on the same office: %8\n"
+                          "The heavy deck (%9 slides, 10 converted) from cold (medians, ms):\n"
+                          "  the office's own soffice --headless --convert-to pdf, its version seen  %10\n"
+                          "  velloran-convert, starting its office                                   %11\n")
         .arg(kTargetDeckSlides)
         .arg(number(median(cold.officeConvertToPdfMs), 0).rightJustified(6))
         .arg(number(median(cold.commandLineMs), 0).rightJustified(6))
@@ -111,7 +131,10 @@ QString formatColdStart(const ColdStartResults &cold)
         .arg(number(cold.windowFirst.medianTotalMs(), 0))
         .arg(number(cold.windowFirst.medianMs(JobPhase::Connect), 0))
         .arg(number(median(cold.officeConvertToPdfSeenMs), 0).rightJustified(6))
-        .arg(number(cold.warmBesideWindowFirst.medianTotalMs(), 0));
+        .arg(number(cold.warmBesideWindowFirst.medianTotalMs(), 0))
+        .arg(kHeavyDeckSlides)
+        .arg(number(median(cold.heavyOfficeConvertToPdfSeenMs), 0).rightJustified(6))
+        .arg(number(median(cold.heavyCommandLineMs), 0).rightJustified(6));
 }
 
 QString formatColdTargets(const ColdStartResults &cold)
@@ -119,12 +142,15 @@ QString formatColdTargets(const ColdStartResults &cold)
     const double windowRatio = cold.windowFirst.medianTotalMs() / cold.warmBesideWindowFirst.medianTotalMs();
     const double commandRatio = median(cold.commandLineMs) / median(cold.officeConvertToPdfMs);
     const double seenRatio = median(cold.commandLineMs) / median(cold.officeConvertToPdfSeenMs);
+    const double heavyRatio = median(cold.heavyCommandLineMs) / median(cold.heavyOfficeConvertToPdfSeenMs);
     return targetLine(QStringLiteral("window's first / warm, 10 slides"), number(windowRatio, 2),
                       number(kWindowFirstOverWarmLimit, 2), windowRatio <= kWindowFirstOverWarmLimit)
         + targetLine(QStringLiteral("cold command line / office's own, 10 sl."), number(commandRatio, 2),
                      number(kCommandLineOverOfficeLimit, 2), commandRatio <= kCommandLineOverOfficeLimit)
         + targetLine(QStringLiteral("  the same, its version seen"), number(seenRatio, 2),
-                     number(kCommandLineOverOfficeLimit, 2), seenRatio <= kCommandLineOverOfficeLimit);
+                     number(kCommandLineOverOfficeLimit, 2), seenRatio <= kCommandLineOverOfficeLimit)
+        + targetLine(QStringLiteral("cold command line / office's own, heavy"), number(heavyRatio, 2),
+                     number(kHeavyCommandLineOverOfficeLimit, 2), heavyRatio <= kHeavyCommandLineOverOfficeLimit);
 }
 
 QString formatBatch(const BatchResults &batch)
@@ -150,8 +176,7 @@ QString formatBatchTarget(const BatchResults &batch)
 QString formatTargets(const BenchResults &results)
 {
     QString text = QStringLiteral("Targets\n");
-    const auto deck = std::find_if(results.decks.begin(), results.decks.end(),
-                                   [](const DeckResults &d) { return d.slides == kTargetDeckSlides; });
+    const auto deck = std::find_if(results.decks.begin(), results.decks.end(), isTargetDeck);
     if (deck != results.decks.end()) {
         const double ratio = deck->warmOverFloor();
         text += targetLine(QStringLiteral("warm / floor, 10 slides"), number(ratio, 2),
@@ -183,13 +208,13 @@ QString formatReport(const BenchResults &results)
 {
     std::vector<QStringList> rows {kHeadings};
     for (const DeckResults &d : results.decks) {
-        const QString slides = QString::number(d.slides);
+        const QString slides = deckLabel(d);
         rows.push_back(runRow(slides, QStringLiteral("floor"), d.floor, true, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("warm"), d.warm, false, d.warmOverFloor()));
         rows.push_back(runRow(slides, QStringLiteral("window"), d.window, false, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold floor"), d.coldFloor, true, std::nullopt));
         rows.push_back(runRow(slides, QStringLiteral("cold"), d.cold, false, std::nullopt));
-        if (d.slides == kTargetDeckSlides && results.coldStart) {
+        if (isTargetDeck(d) && results.coldStart) {
             rows.push_back(runRow(slides, QStringLiteral("window first"), results.coldStart->windowFirst, false, std::nullopt));
             rows.push_back(runRow(slides, QStringLiteral("warm after"), results.coldStart->warmBesideWindowFirst, false, std::nullopt));
         }

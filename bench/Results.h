@@ -35,6 +35,7 @@ struct DeckResults {
     double officeStartMs() const;
 
     int slides = 0;
+    bool heavy = false; // the heavy deck, of which the conversion takes 10 slides
     RunSet floor;
     RunSet warm;
     RunSet window;    // warm, with the main window and the progress window
@@ -42,13 +43,17 @@ struct DeckResults {
     RunSet cold;
 };
 
-// The 10-slide deck from cold, as a user meets it, each time in ms.
+// The 10-slide deck and the heavy deck from cold, as a user meets them, each
+// time in ms.
 struct ColdStartResults {
     std::vector<double> officeConvertToPdfMs; // the office's own soffice --convert-to pdf, on its own profile
     // The same on a profile that records the office's version as seen, as
     // one does after the office ran once with a window.
     std::vector<double> officeConvertToPdfSeenMs;
     std::vector<double> commandLineMs;        // velloran-convert with an office of its own
+    // The heavy deck, the same two ways, on the profiles as above.
+    std::vector<double> heavyOfficeConvertToPdfSeenMs;
+    std::vector<double> heavyCommandLineMs;
     RunSet windowFirst; // the window's first conversion, pressed a while after the window shows
     // A warm conversion on the same office right after each first one, so
     // that the two meet the machine in the same state.

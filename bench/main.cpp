@@ -52,8 +52,6 @@ const QString kFirstFloorImage = QStringLiteral("slide1.jpg");
 const QString kNoTempDir = QStringLiteral("无法创建临时文件夹");
 const QString kNoStampSample = QStringLiteral("没有可供计时盖章的幻灯片图片 %s");
 constexpr int kBatchDecks = 8;
-constexpr int kHeavyDeckSlides = 16;
-const QString kBatchDeckPattern = QStringLiteral("batch-%1.ppt");
 
 struct Options {
     int runs = kDefaultRuns;
@@ -148,23 +146,28 @@ public:
         results.coldRuns = options_.coldRuns;
         for (const int slides : options_.slideCounts) {
             std::fprintf(stderr, "%d slides...\n", slides);
-            results.decks.push_back(runDeck(slides, results.officeStartupMs));
+            const QString deck = makeBenchDeck(folder_, slides);
+            if (slides == kTargetDeckSlides)
+                targetDeck_ = deck;
+            results.decks.push_back(runDeck(deck, slides, results.officeStartupMs));
         }
+        std::fprintf(stderr, "heavy deck, %d slides...\n", kHeavyDeckSlides);
+        const QString heavyDeck = makeHeavyBenchDeck(folder_);
+        DeckResults heavy = runDeck(heavyDeck, kHeavyDeckSlides, results.officeStartupMs);
+        heavy.heavy = true;
+        results.decks.push_back(std::move(heavy));
         results.stampMs = timeStamps();
         if (targetDeck_)
-            results.coldStart = runColdStart(*targetDeck_);
-        results.batch = runBatch();
+            results.coldStart = runColdStart(*targetDeck_, heavyDeck);
+        results.batch = runBatch(heavyDeck);
         return results;
     }
 
 private:
-    DeckResults runDeck(int slides, std::vector<double> &startups)
+    DeckResults runDeck(const QString &deck, int slides, std::vector<double> &startups)
     {
         DeckResults results;
         results.slides = slides;
-        const QString deck = makeBenchDeck(folder_, slides);
-        if (slides == kTargetDeckSlides)
-            targetDeck_ = deck;
         // The first of each kind loads what the office loads only once.
         convert(deck);
         floor(deck);
@@ -194,9 +197,9 @@ private:
 
     // Each command from cold, in turns, so that the machine's load falls on
     // all of them alike.
-    ColdStartResults runColdStart(const QString &deck)
+    ColdStartResults runColdStart(const QString &deck, const QString &heavyDeck)
     {
-        std::fprintf(stderr, "%d slides from cold...\n", kTargetDeckSlides);
+        std::fprintf(stderr, "%d slides and the heavy deck from cold...\n", kTargetDeckSlides);
         const QString ownProfile = QDir(folder_).filePath(QStringLiteral("office-own-profile"));
         const QString seenProfile = profileWithVersionSeen();
         // A user's first run of each set up its profile once.
@@ -207,23 +210,21 @@ private:
             results.officeConvertToPdfMs.push_back(timeOfficeConvertToPdf(deck, ownProfile, folder_));
             results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seenProfile, folder_));
             results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_));
+            results.heavyOfficeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(heavyDeck, seenProfile, folder_));
+            results.heavyCommandLineMs.push_back(timeCommandLineConversion(heavyDeck, folder_));
             windowFirstConversion(deck, results);
         }
         return results;
     }
 
-    // The same heavy decks one pair at a time and as many at once as the
-    // command line chooses, in turns.
-    BatchResults runBatch()
+    // Heavy decks, each with photographs of its own, one pair at a time and
+    // as many at once as the command line chooses, in turns.
+    BatchResults runBatch(const QString &heavy)
     {
         std::fprintf(stderr, "a batch of %d heavy decks...\n", kBatchDecks);
-        const QString heavy = makeBenchDeck(folder_, kHeavyDeckSlides);
-        QStringList decks;
-        for (int i = 1; i <= kBatchDecks; ++i) {
-            decks << QDir(folder_).filePath(kBatchDeckPattern.arg(i));
-            QFile::remove(decks.back());
-            QFile::copy(heavy, decks.back());
-        }
+        QStringList decks{heavy};
+        for (int variant = 1; variant < kBatchDecks; ++variant)
+            decks << makeHeavyBenchDeck(folder_, variant);
         BatchResults results;
         results.decks = kBatchDecks;
         results.jobs = cli::DefaultJobs();

@@ -101,7 +101,11 @@ BatchConverter::BatchConverter(QString program, const ConvertRequest &request)
     addWorkers();
 }
 
-BatchConverter::~BatchConverter() = default;
+BatchConverter::~BatchConverter()
+{
+    for (const std::unique_ptr<Worker> &worker : workers_)
+        worker->officeThread.finish();
+}
 
 // As many jobs as asked for and pairs there are, each with a work folder no
 // other conversion holds; when every folder is held, one job waits for the

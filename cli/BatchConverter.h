@@ -22,7 +22,7 @@ namespace velloran::cli {
 class BatchConverter : public QObject {
 public:
     BatchConverter(QString program, const ConvertRequest &request);
-    // Ends the jobs' offices, each within its bound.
+    // Ends the jobs' offices side by side, each within its bound.
     ~BatchConverter() override;
     BatchConverter(const BatchConverter &) = delete;
     BatchConverter &operator=(const BatchConverter &) = delete;

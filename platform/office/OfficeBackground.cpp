@@ -6,7 +6,9 @@
 #include <com/sun/star/drawing/XMasterPageTarget.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace velloran::office::detail {
 
@@ -24,35 +26,51 @@ constexpr std::array kBackgroundFillProperties{
 
 } // namespace
 
+std::optional<css::uno::Any> BackgroundCopy::Editable::knownValue(const OUString &name) const
+{
+    const auto value = std::find_if(known.begin(), known.end(), [&](const css::beans::PropertyValue &v) { return v.Name == name; });
+    return value != known.end() ? std::optional(value->Value) : std::nullopt;
+}
+
+void BackgroundCopy::Editable::noteValue(const OUString &name, const css::uno::Any &value)
+{
+    const auto noted = std::find_if(known.begin(), known.end(), [&](const css::beans::PropertyValue &v) { return v.Name == name; });
+    if (noted != known.end())
+        noted->Value = value;
+    else
+        known.push_back(css::beans::PropertyValue(name, 0, value, css::beans::PropertyState_DIRECT_VALUE));
+}
+
 BackgroundCopy::Editable BackgroundCopy::take(const ObjectRef &slide)
 {
-    const css::uno::Reference<css::beans::XPropertySet> kept = isOf(slide) ? background_ : nullptr;
+    Editable kept = isOf(slide) ? std::move(background_) : Editable{};
     drop();
-    if (kept.is())
-        return {kept, true};
+    if (kept.properties.is())
+        return kept;
     const css::uno::Reference<css::beans::XPropertySet> current = currentBackground(slide);
-    return current.is() ? Editable{current, true} : Editable{backgroundLikeMaster(slide), false};
+    return current.is() ? Editable{current, true, {}} : backgroundLikeMaster(slide);
 }
 
-void BackgroundCopy::keep(const ObjectRef &slide, const css::uno::Reference<css::beans::XPropertySet> &background)
+void BackgroundCopy::keep(const ObjectRef &slide, Editable background)
 {
     page_ = slide.page;
-    background_ = background;
+    background_ = std::move(background);
+    background_.shown = true;
 }
 
-void BackgroundCopy::set(const ObjectRef &slide, const css::uno::Reference<css::beans::XPropertySet> &background, bool filled)
+void BackgroundCopy::set(const ObjectRef &slide, Editable background, bool filled)
 {
     if (isOf(slide))
         drop();
-    pageProperties(slide)->setPropertyValue(kBackgroundProperty, css::uno::Any(background));
+    pageProperties(slide)->setPropertyValue(kBackgroundProperty, css::uno::Any(background.properties));
     if (filled)
-        keep(slide, background);
+        keep(slide, std::move(background));
 }
 
 void BackgroundCopy::drop()
 {
     page_.clear();
-    background_.clear();
+    background_ = Editable{};
 }
 
 bool BackgroundCopy::isOf(const ObjectRef &slide) const
@@ -78,9 +96,12 @@ css::uno::Reference<css::beans::XPropertySet> newBackground(const ObjectRef &sli
     return css::uno::Reference<css::beans::XPropertySet>(factory->createInstance(kBackgroundService), css::uno::UNO_QUERY_THROW);
 }
 
-css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectRef &slide)
+namespace {
+
+// The fill of the slide's master, as a background of the slide's own takes
+// it: the master's, or the white of paper where the master has none.
+std::vector<css::beans::PropertyValue> masterFill(const ObjectRef &slide)
 {
-    const css::uno::Reference<css::beans::XPropertySet> own = newBackground(slide);
     const css::uno::Reference<css::beans::XPropertySet> master(
         css::uno::Reference<css::drawing::XMasterPageTarget>(slide.page, css::uno::UNO_QUERY_THROW)->getMasterPage(),
         css::uno::UNO_QUERY_THROW);
@@ -89,14 +110,27 @@ css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectR
     css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
     if (masterBackground.is())
         masterBackground->getPropertyValue("FillStyle") >>= style;
-    if (style == css::drawing::FillStyle_NONE) {
-        own->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_SOLID));
-        own->setPropertyValue("FillColor", css::uno::Any(kPaperColor));
-        return own;
-    }
+    if (style == css::drawing::FillStyle_NONE)
+        return {property("FillStyle", css::uno::Any(css::drawing::FillStyle_SOLID)), property("FillColor", css::uno::Any(kPaperColor))};
+    std::vector<css::beans::PropertyValue> fill;
     for (const char *name : kBackgroundFillProperties)
-        own->setPropertyValue(OUString::createFromAscii(name), masterBackground->getPropertyValue(OUString::createFromAscii(name)));
-    return own;
+        fill.push_back(property(name, masterBackground->getPropertyValue(OUString::createFromAscii(name))));
+    return fill;
+}
+
+} // namespace
+
+BackgroundCopy::Editable backgroundLikeMaster(const ObjectRef &slide)
+{
+    Document &document = *slide.document;
+    std::vector<css::beans::PropertyValue> fill =
+        document.madeHere && !document.masterFill.empty() ? document.masterFill : masterFill(slide);
+    if (document.madeHere)
+        document.masterFill = fill;
+    const css::uno::Reference<css::beans::XPropertySet> own = newBackground(slide);
+    for (const css::beans::PropertyValue &value : fill)
+        own->setPropertyValue(value.Name, value.Value);
+    return {own, false, std::move(fill)};
 }
 
 } // namespace velloran::office::detail

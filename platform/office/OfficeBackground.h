@@ -4,8 +4,12 @@
 // Impress hands out a copy of a page's background; changes take effect when
 // the copy is set back, and each setting makes the office redo the page.
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
+
+#include <optional>
+#include <vector>
 
 namespace velloran::office {
 
@@ -18,28 +22,33 @@ namespace detail {
 // change edits it instead of fetching one from the office.
 class BackgroundCopy {
 public:
-    // A background to change, and whether the slide shows it already: a
-    // copy of the slide's own, not one made like its master's.
+    // A background to change, whether the slide shows it already (a copy of
+    // the slide's own, not one made like its master's), and the values this
+    // layer gave it, which need no question to the office.
     struct Editable {
         css::uno::Reference<css::beans::XPropertySet> properties;
         bool shown;
+        std::vector<css::beans::PropertyValue> known;
+
+        std::optional<css::uno::Any> knownValue(const rtl::OUString &name) const;
+        void noteValue(const rtl::OUString &name, const css::uno::Any &value);
     };
 
     // The slide's background to change. The kept copy is taken out of
     // keeping, so that a change that fails halfway leaves none behind.
     Editable take(const ObjectRef &slide);
     // The slide shows the background as it is: kept for its next change.
-    void keep(const ObjectRef &slide, const css::uno::Reference<css::beans::XPropertySet> &background);
+    void keep(const ObjectRef &slide, Editable background);
     // Gives the slide the background. One without a fill leaves the slide
     // showing its master's, and is not the slide's own to keep.
-    void set(const ObjectRef &slide, const css::uno::Reference<css::beans::XPropertySet> &background, bool filled = true);
+    void set(const ObjectRef &slide, Editable background, bool filled = true);
     void drop();
 
 private:
     bool isOf(const ObjectRef &slide) const;
 
     css::uno::Reference<css::drawing::XDrawPage> page_;
-    css::uno::Reference<css::beans::XPropertySet> background_;
+    Editable background_;
 };
 
 css::uno::Reference<css::beans::XPropertySet> pageProperties(const ObjectRef &slide);
@@ -47,8 +56,9 @@ css::uno::Reference<css::beans::XPropertySet> pageProperties(const ObjectRef &sl
 css::uno::Reference<css::beans::XPropertySet> currentBackground(const ObjectRef &slide);
 // A new, empty background made by the slide's document.
 css::uno::Reference<css::beans::XPropertySet> newBackground(const ObjectRef &slide);
-// A background of the slide's own that looks as its master's does.
-css::uno::Reference<css::beans::XPropertySet> backgroundLikeMaster(const ObjectRef &slide);
+// A background of the slide's own that looks as its master's does, not yet
+// shown.
+BackgroundCopy::Editable backgroundLikeMaster(const ObjectRef &slide);
 
 } // namespace detail
 } // namespace velloran::office

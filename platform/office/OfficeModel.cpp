@@ -161,11 +161,20 @@ css::uno::Reference<css::drawing::XDrawPages> drawPages(detail::Document &docume
 void dropCachedObjects(detail::Document &document)
 {
     document.pages.clear();
+    document.pageCount.reset();
     document.exportFilter.clear();
     document.graphicProvider.clear();
     document.bitmapTable.clear();
     document.namedShapes.clear();
     document.backgroundCopy.drop();
+    document.masterFill.clear();
+}
+
+int pageCount(detail::Document &document)
+{
+    if (!document.pageCount)
+        document.pageCount = static_cast<int>(drawPages(document)->getCount());
+    return *document.pageCount;
 }
 
 css::uno::Reference<css::beans::XPropertySet> firstPageProperties(detail::Document &document)
@@ -210,7 +219,8 @@ OUString shapeType(const css::uno::Reference<css::drawing::XShape> &shape)
 #pragma GCC diagnostic pop
 }
 
-// Gives the title layout's placeholders the names PowerPoint gives them.
+// Gives the title layout's placeholders the names PowerPoint gives them, in
+// this layer; the office learns them when the presentation is saved.
 void namePlaceholders(detail::Document &document, const css::uno::Reference<css::drawing::XDrawPage> &page)
 {
     const sal_Int32 count = page->getCount();
@@ -220,9 +230,15 @@ void namePlaceholders(detail::Document &document, const css::uno::Reference<css:
         if (!type.startsWith(kPlaceholderTypePrefix))
             continue;
         const QString &name = type == kTitleShapeType ? kTitlePlaceholderName : kSubtitlePlaceholderName;
-        css::uno::Reference<css::container::XNamed>(shape, css::uno::UNO_QUERY_THROW)->setName(detail::toOUString(name));
         document.namedShapes.push_back({page, name, shape});
     }
+}
+
+// The placeholders still on their pages keep their names in the deck.
+void giveNamesToOffice(const detail::Document &document)
+{
+    for (const detail::Document::NamedShape &named : document.namedShapes)
+        css::uno::Reference<css::container::XNamed>(named.shape, css::uno::UNO_QUERY_THROW)->setName(detail::toOUString(named.name));
 }
 
 const char *saveFilterFor(const QString &fileName)
@@ -294,6 +310,7 @@ Presentation Presentations::Add(int /*withWindow*/)
         setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
         setPageDimension(*ref->document, kPageHeightProperty, NewSlideHeight);
         ref->document->initialPageUnused = true;
+        ref->document->madeHere = true;
         loaded.handOver();
         return Presentation(std::move(ref));
     });
@@ -320,6 +337,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
     const StagingFolder staging(fileName, messages::SaveFailed);
     try {
         officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
+            giveNamesToOffice(*ref_->document);
             const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
             storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
                 property("FilterName", css::uno::Any(OUString::createFromAscii(saveFilterFor(fileName)))),
@@ -379,7 +397,7 @@ int Slides::get_Count() const
 {
     detail::Document &document = *ref_->document;
     return officeCall("Slides.Count", Failure{messages::SlidesFailed, {displayName(document)}}, [&] {
-        return document.initialPageUnused ? 0 : static_cast<int>(drawPages(document)->getCount());
+        return document.initialPageUnused ? 0 : pageCount(document);
     });
 }
 
@@ -433,6 +451,8 @@ Slide Slides::Add(int index, int layout)
             page.set(pages->getByIndex(0), css::uno::UNO_QUERY_THROW);
         else
             page = pages->insertNewByIndex(index - 2);
+        if (document.pageCount && !document.initialPageUnused)
+            ++*document.pageCount;
         css::uno::Reference<css::beans::XPropertySet>(page, css::uno::UNO_QUERY_THROW)
             ->setPropertyValue("Layout", css::uno::Any(kImpressTitleLayout));
         namePlaceholders(document, page);

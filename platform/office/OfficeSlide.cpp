@@ -134,24 +134,38 @@ void changeBackground(const char *operation, const ObjectRef &ref, Change &&chan
 {
     officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
         detail::BackgroundCopy &copy = ref.document->backgroundCopy;
-        const detail::BackgroundCopy::Editable background = copy.take(ref);
-        const BackgroundChange result = change(background.properties);
+        detail::BackgroundCopy::Editable background = copy.take(ref);
+        const BackgroundChange result = change(background);
         if (result == BackgroundChange::Unchanged && background.shown)
-            copy.keep(ref, background.properties);
+            copy.keep(ref, std::move(background));
         else
-            copy.set(ref, background.properties, result != BackgroundChange::Emptied);
+            copy.set(ref, std::move(background), result != BackgroundChange::Emptied);
     });
+}
+
+// A property of a background: as this layer gave it, else as the office
+// tells it.
+css::uno::Any backgroundValue(const detail::BackgroundCopy::Editable &background, const OUString &name)
+{
+    if (std::optional<css::uno::Any> known = background.knownValue(name))
+        return *known;
+    return background.properties->getPropertyValue(name);
+}
+
+void setBackgroundProperty(detail::BackgroundCopy::Editable &background, const OUString &name, const css::uno::Any &value)
+{
+    background.properties->setPropertyValue(name, value);
+    background.noteValue(name, value);
 }
 
 // Sets one property of a background unless it has the value already.
 template <typename Value>
-BackgroundChange setBackgroundValue(const css::uno::Reference<css::beans::XPropertySet> &background,
-                                    const OUString &name, const Value &value)
+BackgroundChange setBackgroundValue(detail::BackgroundCopy::Editable &background, const OUString &name, const Value &value)
 {
     Value current {};
-    if ((background->getPropertyValue(name) >>= current) && current == value)
+    if ((backgroundValue(background, name) >>= current) && current == value)
         return BackgroundChange::Unchanged;
-    background->setPropertyValue(name, css::uno::Any(value));
+    setBackgroundProperty(background, name, css::uno::Any(value));
     return BackgroundChange::Filled;
 }
 
@@ -231,7 +245,7 @@ void Slide::put_FollowMasterBackground(int value)
         // A page without a fill of its own shows its master's background.
         const css::uno::Reference<css::beans::XPropertySet> none = newBackground(*ref_);
         none->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_NONE));
-        copy.set(*ref_, none, false);
+        copy.set(*ref_, {none, false, {}}, false);
     });
 }
 
@@ -321,6 +335,9 @@ Shape::Shape(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 
 QString Shape::get_Name() const
 {
+    // The name this layer found it by, which the office may not know yet.
+    if (!ref_->name.isEmpty())
+        return ref_->name;
     return officeCall("Shape.Name", Failure{messages::ShapesFailed, {}}, [&] {
         return detail::toQString(css::uno::Reference<css::container::XNamed>(ref_->object, css::uno::UNO_QUERY_THROW)->getName());
     });
@@ -328,9 +345,7 @@ QString Shape::get_Name() const
 
 void Shape::Delete()
 {
-    // Only this layer names shapes, so a name it found the shape by is
-    // still the shape's name.
-    const QString name = ref_->name.isEmpty() ? get_Name() : ref_->name;
+    const QString name = get_Name();
     officeCall("Shape.Delete", Failure{messages::ShapeDeleteFailed, {name}}, [&] {
         ref_->page->remove(css::uno::Reference<css::drawing::XShape>(ref_->object, css::uno::UNO_QUERY_THROW));
     });
@@ -350,15 +365,15 @@ FillFormat::FillFormat(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 
 void FillFormat::put_Visible(int value)
 {
-    changeBackground("FillFormat.Visible", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
+    changeBackground("FillFormat.Visible", *ref_, [&](detail::BackgroundCopy::Editable &background) {
         css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
-        background->getPropertyValue("FillStyle") >>= style;
+        backgroundValue(background, "FillStyle") >>= style;
         const css::drawing::FillStyle wanted = !isTrue(value) ? css::drawing::FillStyle_NONE
             : style == css::drawing::FillStyle_NONE          ? css::drawing::FillStyle_SOLID
                                                              : style;
         if (wanted == style && wanted != css::drawing::FillStyle_NONE)
             return BackgroundChange::Unchanged;
-        background->setPropertyValue("FillStyle", css::uno::Any(wanted));
+        setBackgroundProperty(background, "FillStyle", css::uno::Any(wanted));
         return wanted == css::drawing::FillStyle_NONE ? BackgroundChange::Emptied : BackgroundChange::Filled;
     });
 }
@@ -382,7 +397,7 @@ void FillFormat::put_Transparency(float transparency)
     if (!(transparency >= 0.0F && transparency <= 1.0F))
         throw AppError(formatMessage(messages::BackgroundFailed,
             {formatMessage(messages::TransparencyOutOfRange, {QString::number(transparency)})}));
-    changeBackground("FillFormat.Transparency", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
+    changeBackground("FillFormat.Transparency", *ref_, [&](detail::BackgroundCopy::Editable &background) {
         return setBackgroundValue(background, "FillTransparence", static_cast<sal_Int16>(qRound(transparency * kPercent)));
     });
 }
@@ -402,11 +417,11 @@ void FillFormat::UserPicture(const QString &pictureFile)
             throw AppError(formatMessage(messages::PictureFailed, {pictureFile, messages::PictureUnreadable}));
         const OUString name = embedPicture(*ref_, picture);
         detail::BackgroundCopy &copy = ref_->document->backgroundCopy;
-        const css::uno::Reference<css::beans::XPropertySet> background = copy.take(*ref_).properties;
-        background->setPropertyValue("FillStyle", css::uno::Any(css::drawing::FillStyle_BITMAP));
-        background->setPropertyValue("FillBitmapName", css::uno::Any(name));
-        background->setPropertyValue("FillBitmapMode", css::uno::Any(css::drawing::BitmapMode_STRETCH));
-        copy.set(*ref_, background);
+        detail::BackgroundCopy::Editable background = copy.take(*ref_);
+        setBackgroundProperty(background, "FillStyle", css::uno::Any(css::drawing::FillStyle_BITMAP));
+        setBackgroundProperty(background, "FillBitmapName", css::uno::Any(name));
+        setBackgroundProperty(background, "FillBitmapMode", css::uno::Any(css::drawing::BitmapMode_STRETCH));
+        copy.set(*ref_, std::move(background));
     });
 }
 
@@ -418,7 +433,7 @@ void ColorFormat::put_RGB(std::uint32_t rgb)
     // only in patterns and gradients, which these slides never use.
     if (ref_->color == detail::ColorRole::Back)
         return;
-    changeBackground("ColorFormat.RGB", *ref_, [&](const css::uno::Reference<css::beans::XPropertySet> &background) {
+    changeBackground("ColorFormat.RGB", *ref_, [&](detail::BackgroundCopy::Editable &background) {
         return setBackgroundValue(background, "FillColor", officeColor(rgb));
     });
 }

@@ -27,6 +27,14 @@ OfficeThread::OfficeThread(const std::optional<OfficeSettings> &ownOffice)
 
 OfficeThread::~OfficeThread()
 {
+    if (!finishing_)
+        finish();
+    thread_.wait();
+}
+
+void OfficeThread::finish()
+{
+    finishing_ = true;
     // Queued behind the work posted before: a quit from here would end the
     // thread's loop with that work, and the shutdown, still waiting.
     post([this] {
@@ -34,7 +42,6 @@ OfficeThread::~OfficeThread()
         detail::bindRuntime(nullptr);
         thread_.quit();
     });
-    thread_.wait();
 }
 
 void OfficeThread::post(std::function<void()> work)

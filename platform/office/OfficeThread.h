@@ -34,11 +34,16 @@ public:
     // Runs work on the thread after everything posted before it. Work must
     // not throw.
     void post(std::function<void()> work);
+    // Begins the end that the destructor waits for, behind the work posted
+    // so far, so that several threads end their offices side by side. Only
+    // the destructor may follow.
+    void finish();
 
 private:
     // Set only for an office of its own; used on thread_ alone.
     std::unique_ptr<detail::Runtime> ownRuntime_;
     QThread thread_;
+    bool finishing_ = false;
     // Lives on thread_: posted work runs in its event loop.
     QObject context_;
 };

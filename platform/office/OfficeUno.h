@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct Document {
     // Impress always holds a page; a new presentation counts as empty until
     // the first Slides.Add takes that page.
     bool initialPageUnused = false;
+    // Pages, once counted: only this layer adds any, and it keeps the count.
+    std::optional<int> pageCount;
     int backgroundPictures = 0; // names the pictures it embeds
     // Fetched or made once per presentation rather than on every call, as
     // each costs a round trip to the office; dropped when it is closed.
@@ -61,13 +64,20 @@ struct Document {
     // The placeholders this layer named, so that finding one by its name
     // costs no round trip; a deleted shape leaves the list. Pages and shapes
     // are told apart by their handles, which the connection keeps unique
-    // for as long as they are held.
+    // for as long as they are held. The office learns a name only when the
+    // presentation is saved with the shape still on its page: most are
+    // deleted first.
     struct NamedShape {
         css::uno::Reference<css::drawing::XDrawPage> page;
         QString name;
         css::uno::Reference<css::drawing::XShape> shape;
     };
     std::vector<NamedShape> namedShapes;
+
+    // A presentation this layer made keeps one master for all its slides:
+    // the fill that a slide's own background copies from it, read once.
+    bool madeHere = false;
+    std::vector<css::beans::PropertyValue> masterFill;
 
     BackgroundCopy backgroundCopy;
     // The short name the office reads a deck of a long path under, kept
