@@ -16,6 +16,7 @@
 #include "convert/Progress.h"
 #include "convert/SlideImage.h"
 #include "platform/core/AppError.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
 
 #include <QCommandLineParser>
@@ -389,10 +390,12 @@ int main(int argc, char *argv[])
         settings.profileDir = QDir(folder.path()).filePath(QStringLiteral("profile"));
         office::setOfficeSettings(settings);
         office::bootstrapOfficeRuntime();
+        // Before its profile's folder goes, also when a run fails: an office
+        // that quit later would write its profile there again.
+        const ScopeExit endOffice([] { office::shutdownOffice(); });
 
         const BenchResults results = Bench(*options, folder.path()).run();
         std::fputs(formatReport(results).toUtf8().constData(), stdout);
-        office::shutdownOffice();
     } catch (const AppError &error) {
         std::fprintf(stderr, "velloran-bench: %s\n", error.message().toUtf8().constData());
         status = 1;
