@@ -74,9 +74,11 @@ std::optional<office::OfficeSettings> officeFor(const std::optional<WorkFolderLo
 // work folder it holds until the batch ends.
 class BatchConverter::Worker {
 public:
-    explicit Worker(std::optional<WorkFolderLock> heldLock)
+    // The progress line is drawn only while the batch has one job: jobs side
+    // by side would draw over each other's.
+    Worker(std::optional<WorkFolderLock> heldLock, const BatchConverter &batch)
         : lock(std::move(heldLock)), officeThread(officeFor(lock)),
-          progress([this](bool) { return std::make_unique<TerminalProgress>(deckName, drawsProgress); }),
+          progress([this, &batch](bool) { return std::make_unique<TerminalProgress>(deckName, batch.workers_.size() == 1); }),
           runner(officeThread)
     {
         InterruptStop::stops(progress);
@@ -87,9 +89,8 @@ public:
     std::optional<WorkFolderLock> lock;
     // Outlives the jobs; ends the office it started, within a bound.
     office::OfficeThread officeThread;
-    // What the progress line names, and whether it is drawn.
+    // What the progress line names.
     QString deckName;
-    bool drawsProgress = true;
     JobProgress progress;
     ConversionRunner runner;
     std::size_t pair = 0;
@@ -127,13 +128,11 @@ void BatchConverter::addWorkers()
     }
     if (workers_.empty())
         addWorker(std::nullopt);
-    for (const std::unique_ptr<Worker> &worker : workers_)
-        worker->drawsProgress = workers_.size() == 1;
 }
 
 void BatchConverter::addWorker(std::optional<WorkFolderLock> lock)
 {
-    auto worker = std::make_unique<Worker>(std::move(lock));
+    auto worker = std::make_unique<Worker>(std::move(lock), *this);
     Worker *const job = worker.get();
     connect(&job->runner, &ConversionRunner::finished, this, [this, job](const ConversionResult &result) { pairEnded(*job, result); });
     connect(&job->runner, &ConversionRunner::failed, this, [this, job](std::exception_ptr error) { pairFailed(*job, error); });

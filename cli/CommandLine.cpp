@@ -71,8 +71,7 @@ ConvertRequest parseArguments(const QStringList &arguments)
         else if (*argument == kJobsOption || *argument == kJobsShortOption) {
             const QString option = *argument;
             request.jobs = jobsValue(option, nextValue());
-        }
-        else if (argument->startsWith(kJobsOption + kValueSeparator))
+        } else if (argument->startsWith(kJobsOption + kValueSeparator))
             request.jobs = jobsValue(kJobsOption, argument->mid(kJobsOption.size() + kValueSeparator.size()));
         else if (*argument == kOverwriteOption)
             request.overwrite = true;

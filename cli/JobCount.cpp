@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace velloran::cli {
 
@@ -31,9 +32,7 @@ std::optional<std::int64_t> availableMemory()
     return std::nullopt;
 }
 
-} // namespace
-
-int JobsFor(int cores, std::optional<std::int64_t> availableMemory)
+int jobsFor(int cores, std::optional<std::int64_t> availableMemory)
 {
     int jobs = std::max(cores, 1);
     if (availableMemory)
@@ -41,9 +40,11 @@ int JobsFor(int cores, std::optional<std::int64_t> availableMemory)
     return std::max(jobs, 1);
 }
 
+} // namespace
+
 int DefaultJobs()
 {
-    return JobsFor(QThread::idealThreadCount(), availableMemory());
+    return jobsFor(QThread::idealThreadCount(), availableMemory());
 }
 
 } // namespace velloran::cli

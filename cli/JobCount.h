@@ -4,7 +4,6 @@
 // render on and the memory of an office of its own.
 
 #include <cstdint>
-#include <optional>
 
 namespace velloran::cli {
 
@@ -15,8 +14,5 @@ inline constexpr std::int64_t kOfficeMemoryNeed = 512LL * 1024 * 1024;
 // One job per core, lowered so that the offices fit in the memory available
 // (when known); at least one.
 int DefaultJobs();
-
-// The jobs for cores and available memory in bytes.
-int JobsFor(int cores, std::optional<std::int64_t> availableMemory);
 
 } // namespace velloran::cli

@@ -188,15 +188,10 @@ QString lockFailure(int error, const QString &folder)
     return formatMessage(kWorkFolderLockFailed, folder);
 }
 
-QString workFolderNumbered(int number)
-{
-    return number == 0 ? WorkFolder() : SeparateWorkFolder(number);
-}
-
 } // namespace
 
 WorkFolderLock::WorkFolderLock(int number)
-    : number_(number), folder_(workFolderNumbered(number)),
+    : number_(number), folder_(WorkFolder(number)),
       lock_(std::make_unique<FileLock>(QDir::cleanPath(folder_) + kLockEnding))
 {
     const QString base = AppFileLocations().workBase;

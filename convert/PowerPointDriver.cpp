@@ -79,14 +79,10 @@ bool tryOffice(const std::function<void()> &call)
 
 } // namespace
 
-QString WorkFolder()
+QString WorkFolder(int number)
 {
-    return AppFileLocations().workBase + kWorkFolderName + kFolderEnd;
-}
-
-QString SeparateWorkFolder(int number)
-{
-    return AppFileLocations().workBase + kWorkFolderName + kSeparateWorkFolderMark + QString::number(number) + kFolderEnd;
+    const QString separate = number == 0 ? QString() : kSeparateWorkFolderMark + QString::number(number);
+    return AppFileLocations().workBase + kWorkFolderName + separate + kFolderEnd;
 }
 
 QString SlideImageName(const QString &workFolder, int n)

@@ -17,11 +17,10 @@ namespace velloran {
 class JobProgress;
 
 // The work folder, with its trailing "/": beside the executable, or in the
-// user's cache folder when the executable's folder cannot be written.
-QString WorkFolder();
-// The work folder of a job that runs beside the one in WorkFolder, number
-// number (from 1), next to it.
-QString SeparateWorkFolder(int number);
+// user's cache folder when the executable's folder cannot be written. A job
+// that runs beside the program's own uses one of its own next to it, number
+// number (from 1); 0 is the program's.
+QString WorkFolder(int number = 0);
 // The image of slide number n (from 1) in workFolder.
 QString SlideImageName(const QString &workFolder, int n);
 

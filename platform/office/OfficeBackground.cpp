@@ -24,17 +24,23 @@ constexpr std::array kBackgroundFillProperties{
     "FillStyle", "FillColor", "FillTransparence", "FillGradient", "FillHatch", "FillBitmap", "FillBitmapMode",
 };
 
+template <typename Values>
+auto findValue(Values &values, const OUString &name)
+{
+    return std::find_if(values.begin(), values.end(), [&](const css::beans::PropertyValue &value) { return value.Name == name; });
+}
+
 } // namespace
 
 std::optional<css::uno::Any> BackgroundCopy::Editable::knownValue(const OUString &name) const
 {
-    const auto value = std::find_if(known.begin(), known.end(), [&](const css::beans::PropertyValue &v) { return v.Name == name; });
+    const auto value = findValue(known, name);
     return value != known.end() ? std::optional(value->Value) : std::nullopt;
 }
 
 void BackgroundCopy::Editable::noteValue(const OUString &name, const css::uno::Any &value)
 {
-    const auto noted = std::find_if(known.begin(), known.end(), [&](const css::beans::PropertyValue &v) { return v.Name == name; });
+    const auto noted = findValue(known, name);
     if (noted != known.end())
         noted->Value = value;
     else
