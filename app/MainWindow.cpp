@@ -129,10 +129,10 @@ QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const char *caption, 
 
 } // namespace
 
-TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
+TFrmwordtopdf::TFrmwordtopdf(QWidget *parent, const office::OfficeSettings &officeSettings)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      officeThread_(std::make_unique<office::OfficeThread>())
+      officeThread_(std::make_unique<office::OfficeThread>(officeSettings))
 {
     setObjectName(QLatin1String(kMainWindowName));
     setWindowTitle(QLatin1String(kStoredCaption));
@@ -192,7 +192,7 @@ TFrmwordtopdf::~TFrmwordtopdf() = default;
 
 void TFrmwordtopdf::connectOfficeEarly()
 {
-    officeThread_->post(&office::connectOfficeInBackground);
+    officeThread_->post([](office::OfficeSession &session) { session.connectInBackground(); });
 }
 
 void TFrmwordtopdf::setKeyboardOrder()
@@ -213,8 +213,9 @@ void TFrmwordtopdf::btnexpClick()
         return;
     jobSource_ = sourceName;
     setConvertEnabled(false);
-    runner_->start([lock, progress = progress_, sourceName, outputName]() mutable {
-        const ConversionResult result = RunConversion(*lock, *progress, sourceName, outputName);
+    PrepareConversions();
+    runner_->start([lock, progress = progress_, sourceName, outputName](office::OfficeSession &session) mutable {
+        const ConversionResult result = RunConversion(session, *lock, *progress, sourceName, outputName);
         lock.reset();
         return result;
     });

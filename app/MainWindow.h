@@ -4,6 +4,7 @@
 // convert, to open the help file and to leave the program.
 
 #include "convert/ConversionJob.h"
+#include "platform/office/OfficeConnection.h"
 
 #include <QMargins>
 #include <QString>
@@ -25,6 +26,7 @@ class JobProgress;
 class SkinData;
 
 namespace office {
+class OfficeSession;
 class OfficeThread;
 }
 
@@ -34,8 +36,10 @@ class TFrmwordtopdf : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TFrmwordtopdf(QWidget *parent = nullptr);
-    // Asks the office that the program started to quit, within a bound.
+    // Converts on the office that officeSettings find or start.
+    explicit TFrmwordtopdf(QWidget *parent = nullptr,
+                           const office::OfficeSettings &officeSettings = office::defaultOfficeSettings());
+    // Asks the office that the window started to quit, within a bound.
     ~TFrmwordtopdf() override;
 
     // The commands, each run behind the application's error handler.
@@ -62,6 +66,8 @@ public:
 
     // Whether a conversion has started and not yet ended.
     bool converting() const;
+    // The thread of the office this window converts on.
+    office::OfficeThread &officeThread() const { return *officeThread_; }
     // The progress of this window's conversions.
     JobProgress &progress() const { return *progress_; }
 

@@ -242,7 +242,7 @@ QString heavyDeckXml(int variant)
 }
 
 // The office reads the flat text and writes it as PowerPoint 97-2003.
-QString writeThroughOffice(const QString &folder, const QString &baseName, const QString &flatXml)
+QString writeThroughOffice(office::OfficeSession &session, const QString &folder, const QString &baseName, const QString &flatXml)
 {
     const QDir dir(folder);
     const QString flat = dir.filePath(kFlatNamePattern.arg(baseName));
@@ -252,7 +252,7 @@ QString writeThroughOffice(const QString &folder, const QString &baseName, const
             throw AppError(formatMessage(kCannotWrite, flat));
     }
     const QString deckName = dir.filePath(kDeckNamePattern.arg(baseName));
-    office::OfficeApplicationServer server;
+    office::OfficeApplicationServer server(session);
     server.Connect();
     office::Presentation deck =
         server.application().get_Presentations().Open(flat, office::msoFalse, office::msoFalse, office::msoFalse);
@@ -264,14 +264,14 @@ QString writeThroughOffice(const QString &folder, const QString &baseName, const
 
 } // namespace
 
-QString makeBenchDeck(const QString &folder, int slideCount)
+QString makeBenchDeck(office::OfficeSession &session, const QString &folder, int slideCount)
 {
-    return writeThroughOffice(folder, kPlainDeckBaseName.arg(slideCount), flatDeckXml(slideCount));
+    return writeThroughOffice(session, folder, kPlainDeckBaseName.arg(slideCount), flatDeckXml(slideCount));
 }
 
-QString makeHeavyBenchDeck(const QString &folder, int variant)
+QString makeHeavyBenchDeck(office::OfficeSession &session, const QString &folder, int variant)
 {
-    return writeThroughOffice(folder, kHeavyDeckBaseName.arg(kHeavyDeckSlides).arg(variant), heavyDeckXml(variant));
+    return writeThroughOffice(session, folder, kHeavyDeckBaseName.arg(kHeavyDeckSlides).arg(variant), heavyDeckXml(variant));
 }
 
 } // namespace velloran::bench

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+namespace velloran::office {
+class OfficeSession;
+}
+
 namespace velloran::bench {
 
 // Slides of the heavy deck; the conversion takes the first 10 of them.
@@ -15,11 +19,11 @@ inline constexpr int kHeavyDeckSlides = 16;
 
 // Writes a PowerPoint 97-2003 deck of slideCount slides into folder, made by
 // the office from a flat OpenDocument text; needs the office runtime.
-QString makeBenchDeck(const QString &folder, int slideCount);
+QString makeBenchDeck(office::OfficeSession &session, const QString &folder, int slideCount);
 
 // The same for the heavy deck of kHeavyDeckSlides slides. Each variant has
 // photographs of its own, as different decks do: the office keeps pictures
 // it has drawn, and copies of one deck would find theirs drawn already.
-QString makeHeavyBenchDeck(const QString &folder, int variant = 0);
+QString makeHeavyBenchDeck(office::OfficeSession &session, const QString &folder, int variant = 0);
 
 } // namespace velloran::bench

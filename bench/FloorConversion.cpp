@@ -191,9 +191,10 @@ PhaseTimes runFloorConversion(const Reference<css::uno::XComponentContext> &cont
     }
 }
 
-PhaseTimes runFloorConversion(const QString &source, const QString &output, const QString &imageFolder)
+PhaseTimes runFloorConversion(office::OfficeSession &session, const QString &source, const QString &output,
+                              const QString &imageFolder)
 {
-    return runFloorConversion(office::detail::connectedOfficeContext(), source, output, imageFolder);
+    return runFloorConversion(office::detail::connectedOfficeContext(session), source, output, imageFolder);
 }
 
 } // namespace velloran::bench

@@ -8,6 +8,7 @@
 // PowerPoint 97-2003, close.
 
 #include "bench/PhaseClock.h"
+#include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeUno.h"
 
 #include <QString>
@@ -18,7 +19,8 @@ namespace velloran::bench {
 PhaseTimes runFloorConversion(const css::uno::Reference<css::uno::XComponentContext> &context, const QString &source,
                               const QString &output, const QString &imageFolder);
 
-// The same on the office the product is connected to.
-PhaseTimes runFloorConversion(const QString &source, const QString &output, const QString &imageFolder);
+// The same on the session's office.
+PhaseTimes runFloorConversion(office::OfficeSession &session, const QString &source, const QString &output,
+                              const QString &imageFolder);
 
 } // namespace velloran::bench

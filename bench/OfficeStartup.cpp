@@ -52,9 +52,8 @@ css::uno::Reference<css::uno::XComponentContext> tryContext(const QString &pipe)
 
 } // namespace
 
-DirectOffice::DirectOffice()
+DirectOffice::DirectOffice(office::OfficeSettings settings)
 {
-    office::OfficeSettings settings = office::officeSettings();
     settings.pipeName += kPipeSuffix;
     const QString pipe = settings.pipeName;
     localContext();

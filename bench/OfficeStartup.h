@@ -5,6 +5,7 @@
 // layers: the floor of a cold start. No office of the product may be running
 // meanwhile, since both would use the one profile.
 
+#include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeUno.h"
 
 #include <QProcess>
@@ -15,7 +16,7 @@ class DirectOffice {
 public:
     // Starts the office and waits, polling every few milliseconds, until it
     // answers on its pipe with its desktop.
-    DirectOffice();
+    explicit DirectOffice(office::OfficeSettings settings);
     // Asks the office to end and waits for it.
     ~DirectOffice();
     DirectOffice(const DirectOffice &) = delete;

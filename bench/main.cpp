@@ -16,8 +16,8 @@
 #include "convert/Progress.h"
 #include "convert/SlideImage.h"
 #include "platform/core/AppError.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -91,16 +91,15 @@ std::optional<Options> parseOptions(const QApplication &app)
     return options;
 }
 
-double officePeakMiB()
+double officePeakMiB(std::optional<qint64> office)
 {
-    const std::optional<qint64> office = office::startedOfficeProcessId();
     return office ? peakResidentMiB(*office) : 0;
 }
 
-void resetPeaks()
+void resetPeaks(std::optional<qint64> office)
 {
     resetOwnPeakResident();
-    if (const std::optional<qint64> office = office::startedOfficeProcessId())
+    if (office)
         resetPeakResident(*office);
 }
 
@@ -112,9 +111,18 @@ std::unique_ptr<ProgressDisplay> silentDisplay(bool)
 // The program's main window on screen: each conversion starts from its
 // convert button and runs on the window's office thread with the progress
 // window open, as when the user presses the button.
+// A window on the bench's office settings: it takes the bench's office when
+// that runs, and starts one of its own when none does.
 class WindowSession {
 public:
-    WindowSession() { window_.show(); }
+    WindowSession(const office::OfficeSession &bench) : bench_(bench), window_(nullptr, bench.settings()) { window_.show(); }
+
+    // The office the window converts on.
+    std::optional<qint64> office() const
+    {
+        const std::optional<qint64> own = window_.officeThread().session().startedProcessId();
+        return own ? own : bench_.startedProcessId();
+    }
 
     void connectOfficeEarly() { window_.connectOfficeEarly(); }
 
@@ -123,7 +131,7 @@ public:
         window_.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(deck);
         window_.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output);
         QFile::remove(output);
-        resetPeaks();
+        resetPeaks(office());
         ConversionClock clock(window_.progress());
         QEventLoop ended;
         QObject::connect(&window_, &TFrmwordtopdf::conversionEnded, &ended, &QEventLoop::quit);
@@ -133,12 +141,16 @@ public:
     }
 
 private:
+    const office::OfficeSession &bench_;
     TFrmwordtopdf window_;
 };
 
 class Bench {
 public:
-    Bench(const Options &options, const QString &folder) : options_(options), folder_(folder) {}
+    Bench(const Options &options, const QString &folder, office::OfficeSession &session)
+        : options_(options), folder_(folder), session_(session)
+    {
+    }
 
     BenchResults run()
     {
@@ -147,13 +159,13 @@ public:
         results.coldRuns = options_.coldRuns;
         for (const int slides : options_.slideCounts) {
             std::fprintf(stderr, "%d slides...\n", slides);
-            const QString deck = makeBenchDeck(folder_, slides);
+            const QString deck = makeBenchDeck(session_, folder_, slides);
             if (slides == kTargetDeckSlides)
                 targetDeck_ = deck;
             results.decks.push_back(runDeck(deck, slides, results.officeStartupMs));
         }
         std::fprintf(stderr, "heavy deck, %d slides...\n", kHeavyDeckSlides);
-        const QString heavyDeck = makeHeavyBenchDeck(folder_);
+        const QString heavyDeck = makeHeavyBenchDeck(session_, folder_);
         DeckResults heavy = runDeck(heavyDeck, kHeavyDeckSlides, results.officeStartupMs);
         heavy.heavy = true;
         results.decks.push_back(std::move(heavy));
@@ -183,12 +195,12 @@ private:
             }
         }
         {
-            WindowSession window;
+            WindowSession window(session_);
             for (int i = 0; i < options_.runs; ++i)
-                addRun(results.window, window.convert(deck, outputName()));
+                addRun(results.window, window.convert(deck, outputName()), window.office());
         }
         for (int i = 0; i < options_.coldRuns; ++i) {
-            office::shutdownOffice();
+            session_.shutdown();
             const PhaseTimes floorTimes = coldFloor(deck, startups);
             results.coldFloor.add(floorTimes, ownPeakResidentMiB(), lastDirectOfficePeakMiB_);
             addRun(results.cold, convert(deck));
@@ -225,7 +237,7 @@ private:
         std::fprintf(stderr, "a batch of %d heavy decks...\n", kBatchDecks);
         QStringList decks{heavy};
         for (int variant = 1; variant < kBatchDecks; ++variant)
-            decks << makeHeavyBenchDeck(folder_, variant);
+            decks << makeHeavyBenchDeck(session_, folder_, variant);
         BatchResults results;
         results.decks = kBatchDecks;
         results.jobs = cli::DefaultJobs();
@@ -246,15 +258,12 @@ private:
     // version as seen.
     QString profileWithVersionSeen()
     {
-        const office::OfficeSettings bench = office::officeSettings();
-        office::OfficeSettings settings = bench;
+        office::OfficeSettings settings = session_.settings();
         settings.pipeName += QStringLiteral("-profile");
         settings.profileDir = QDir(folder_).filePath(QStringLiteral("office-seen-profile"));
-        office::shutdownOffice();
-        office::setOfficeSettings(settings);
-        office::OfficeApplicationServer().Connect();
-        office::shutdownOffice();
-        office::setOfficeSettings(bench);
+        session_.shutdown();
+        office::OfficeSession seen(settings);
+        office::OfficeApplicationServer(seen).Connect();
         return settings.profileDir;
     }
 
@@ -264,22 +273,23 @@ private:
     // while the window's office still runs.
     void windowFirstConversion(const QString &deck, ColdStartResults &results)
     {
-        office::shutdownOffice();
-        WindowSession window;
+        session_.shutdown();
+        WindowSession window(session_);
         window.connectOfficeEarly();
         QEventLoop pause;
         QTimer::singleShot(kUserPause, &pause, &QEventLoop::quit);
         pause.exec();
-        addRun(results.windowFirst, window.convert(deck, outputName()));
+        addRun(results.windowFirst, window.convert(deck, outputName()), window.office());
         // The first conversion after it still loads what an office loads once.
         window.convert(deck, outputName());
-        addRun(results.warmBesideWindowFirst, window.convert(deck, outputName()));
+        addRun(results.warmBesideWindowFirst, window.convert(deck, outputName()), window.office());
     }
 
-    // The peaks are read once the run is over.
-    static void addRun(RunSet &set, const PhaseTimes &times)
+    // The peaks are read once the run is over, by default of the bench's
+    // own office.
+    void addRun(RunSet &set, const PhaseTimes &times, std::optional<qint64> office = std::nullopt) const
     {
-        set.add(times, ownPeakResidentMiB(), officePeakMiB());
+        set.add(times, ownPeakResidentMiB(), officePeakMiB(office ? office : session_.startedProcessId()));
     }
 
     QString outputName() const { return QDir(folder_).filePath(kOutputName); }
@@ -288,10 +298,10 @@ private:
     {
         const QString output = outputName();
         QFile::remove(output);
-        resetPeaks();
+        resetPeaks(session_.startedProcessId());
         ConversionClock clock(progress_);
         const WorkFolderLock lock;
-        RunConversion(lock, progress_, deck, output);
+        RunConversion(session_, lock, progress_, deck, output);
         return clock.finish();
     }
 
@@ -302,8 +312,8 @@ private:
         const QTemporaryDir images(imageFolderPattern());
         if (!images.isValid())
             throw AppError(kNoTempDir);
-        resetPeaks();
-        const PhaseTimes times = runFloorConversion(deck, output, images.path());
+        resetPeaks(session_.startedProcessId());
+        const PhaseTimes times = runFloorConversion(session_, deck, output, images.path());
         keepStampSample(images.path());
         return times;
     }
@@ -344,7 +354,7 @@ private:
         if (!images.isValid())
             throw AppError(kNoTempDir);
         resetOwnPeakResident();
-        const DirectOffice office;
+        const DirectOffice office(session_.settings());
         PhaseTimes times = runFloorConversion(office.context(), deck, output, images.path());
         times[JobPhase::Connect] = office.startupMs();
         times.totalMs += office.startupMs();
@@ -360,6 +370,7 @@ private:
     JobProgress progress_{silentDisplay};
     std::optional<QString> targetDeck_;
     double lastDirectOfficePeakMiB_ = 0;
+    office::OfficeSession &session_;
 };
 
 } // namespace
@@ -388,13 +399,13 @@ int main(int argc, char *argv[])
         office::OfficeSettings settings = office::defaultOfficeSettings();
         settings.pipeName = kPipePattern.arg(QCoreApplication::applicationPid());
         settings.profileDir = QDir(folder.path()).filePath(QStringLiteral("profile"));
-        office::setOfficeSettings(settings);
         office::bootstrapOfficeRuntime();
-        // Before its profile's folder goes, also when a run fails: an office
-        // that quit later would write its profile there again.
-        const ScopeExit endOffice([] { office::shutdownOffice(); });
+        PrepareConversions();
+        // Ends before its profile's folder goes, also when a run fails: an
+        // office that quit later would write its profile there again.
+        office::OfficeSession session(settings);
 
-        const BenchResults results = Bench(*options, folder.path()).run();
+        const BenchResults results = Bench(*options, folder.path(), session).run();
         std::fputs(formatReport(results).toUtf8().constData(), stdout);
     } catch (const AppError &error) {
         std::fprintf(stderr, "velloran-bench: %s\n", error.message().toUtf8().constData());

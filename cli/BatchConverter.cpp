@@ -61,11 +61,12 @@ QString errorText(const std::exception_ptr &error)
 // The program's own office goes with its own work folder; every other
 // folder has an office of its own beside it, so that jobs side by side
 // neither share an office nor wait for one.
-std::optional<office::OfficeSettings> officeFor(const std::optional<WorkFolderLock> &lock)
+office::OfficeSettings officeFor(const std::optional<WorkFolderLock> &lock)
 {
+    const office::OfficeSettings program = office::defaultOfficeSettings();
     if (!lock || lock->number() == 0)
-        return std::nullopt;
-    return office::separateOfficeSettings(office::officeSettings(), lock->number());
+        return program;
+    return office::separateOfficeSettings(program, lock->number());
 }
 
 } // namespace
@@ -77,18 +78,24 @@ public:
     // The progress line is drawn only while the batch has one job: jobs side
     // by side would draw over each other's.
     Worker(std::optional<WorkFolderLock> heldLock, const BatchConverter &batch)
-        : lock(std::move(heldLock)), officeThread(officeFor(lock)),
+        : lock(std::move(heldLock)), officeThread(std::make_unique<office::OfficeThread>(officeFor(lock))),
           progress([this, &batch](bool) { return std::make_unique<TerminalProgress>(deckName, batch.workers_.size() == 1); }),
-          runner(officeThread)
+          runner(*officeThread)
     {
         InterruptStop::stops(progress);
     }
+
+    // The office thread uses the lock, the progress and the runner: it ends
+    // before they go.
+    ~Worker() { officeThread.reset(); }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
 
     // Held from the start, or, when every folder was held by others, taken
     // by the first job on the office thread and kept there.
     std::optional<WorkFolderLock> lock;
     // Outlives the jobs; ends the office it started, within a bound.
-    office::OfficeThread officeThread;
+    std::unique_ptr<office::OfficeThread> officeThread;
     // What the progress line names.
     QString deckName;
     JobProgress progress;
@@ -105,7 +112,7 @@ BatchConverter::BatchConverter(QString program, const ConvertRequest &request)
 BatchConverter::~BatchConverter()
 {
     for (const std::unique_ptr<Worker> &worker : workers_)
-        worker->officeThread.finish();
+        worker->officeThread->finish();
 }
 
 // As many jobs as asked for and pairs there are, each with a work folder no
@@ -141,6 +148,7 @@ void BatchConverter::addWorker(std::optional<WorkFolderLock> lock)
 
 void BatchConverter::start()
 {
+    PrepareConversions();
     for (const std::unique_ptr<Worker> &worker : workers_)
         QMetaObject::invokeMethod(this, [this, job = worker.get()] { startPair(*job); }, Qt::QueuedConnection);
 }
@@ -155,13 +163,13 @@ void BatchConverter::startPair(Worker &worker)
     const auto &[source, output] = request_.pairs[worker.pair];
     worker.deckName = QFileInfo(source).fileName();
     const WorkFolderWait wait = request_.wait ? waitForWorkFolder(source) : WorkFolderWait();
-    worker.runner.start([&worker, wait, source, output, overwrite = request_.overwrite] {
+    worker.runner.start([&worker, wait, source, output, overwrite = request_.overwrite](office::OfficeSession &session) {
         if (!worker.lock)
             worker.lock.emplace(wait);
         const WorkFolderLock &lock = *worker.lock;
         if (!CheckFileNames(lock, source, output, [overwrite](const QString &) { return overwrite; }))
             throw AppError(formatMessage(kOutputExists, output));
-        return RunConversion(lock, worker.progress, source, output);
+        return RunConversion(session, lock, worker.progress, source, output);
     });
 }
 

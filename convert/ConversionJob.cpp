@@ -3,6 +3,7 @@
 #include "convert/JobPhases.h"
 #include "convert/PowerPointDriver.h"
 #include "convert/Progress.h"
+#include "convert/SlideImage.h"
 #include "convert/StampPipeline.h"
 #include "platform/core/AppError.h"
 #include "platform/core/PrivateFiles.h"
@@ -76,9 +77,10 @@ bool isSameFile(const QString &first, const QString &second)
         && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-ExportedDeck exportSlides(JobProgress &progress, const QString &sourceName, const QString &workFolder)
+ExportedDeck exportSlides(office::OfficeSession &session, JobProgress &progress, const QString &sourceName,
+                          const QString &workFolder)
 {
-    TmyPowerPoint driver(progress, workFolder);
+    TmyPowerPoint driver(session, progress, workFolder);
     return driver.ExportSlides(sourceName);
 }
 
@@ -109,7 +111,7 @@ public:
 // A presentation that the office builds and writes.
 class OfficeDeckBuilder : public PictureDeckBuilder {
 public:
-    explicit OfficeDeckBuilder(JobProgress &progress) : driver_(progress) {}
+    OfficeDeckBuilder(office::OfficeSession &session, JobProgress &progress) : driver_(session, progress) {}
     void begin(const SlideShape &shape) override { driver_.NewPresentation(shape); }
     void addSlide(const QString &picture, bool hidden) override
     {
@@ -153,11 +155,11 @@ private:
     double heightPoints_ = 0;
 };
 
-std::unique_ptr<PictureDeckBuilder> builderFor(JobProgress &progress, const QString &outputName)
+std::unique_ptr<PictureDeckBuilder> builderFor(office::OfficeSession &session, JobProgress &progress, const QString &outputName)
 {
     if (hasEnding(outputName, kPdfEnding))
         return std::make_unique<PdfDeckBuilder>(progress);
-    return std::make_unique<OfficeDeckBuilder>(progress);
+    return std::make_unique<OfficeDeckBuilder>(session, progress);
 }
 
 // Whether the source slide of picture n (from 1) is skipped by a slide show.
@@ -256,11 +258,11 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
 }
 
 // The number of picture slides saved, and whether a stop ended the build.
-std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outputName, const ExportedDeck &exported,
-                                      const QString &workFolder)
+std::pair<int, bool> BuildPictureDeck(office::OfficeSession &session, JobProgress &progress, const QString &outputName,
+                                      const ExportedDeck &exported, const QString &workFolder)
 {
     const ScopeExit closeProgress([&] { progress.EndProgress(); });
-    const std::unique_ptr<PictureDeckBuilder> deck = builderFor(progress, outputName);
+    const std::unique_ptr<PictureDeckBuilder> deck = builderFor(session, progress, outputName);
 
     QStringList images;
     FindFilesByExt(workFolder, images, kImageExtension, false);
@@ -289,8 +291,14 @@ std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outp
     return {saved, stopped};
 }
 
-ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress, const QString &sourceName,
-                               const QString &outputName)
+void PrepareConversions()
+{
+    fonts::PrepareFontMatching();
+    PrepareStampFont();
+}
+
+ConversionResult RunConversion(office::OfficeSession &session, const WorkFolderLock &lock, JobProgress &progress,
+                               const QString &sourceName, const QString &outputName)
 {
     progress.MarkJobPhase(JobPhase::CleanUp);
     const WorkFolderLease workFolder(lock.folder());
@@ -298,7 +306,7 @@ ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress
     const ScopeExit closeProgress([&] { progress.EndProgress(); });
 
     ConversionResult result;
-    const ExportedDeck exported = exportSlides(progress, sourceName, lock.folder());
+    const ExportedDeck exported = exportSlides(session, progress, sourceName, lock.folder());
     result.sourceSlides = exported.slideCount;
     result.unmatchedFonts = fonts::unmatchedFamilies(exported.fontFamilies);
     // A stop confirmed while exporting ends the job without building.
@@ -306,7 +314,7 @@ ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress
         result.stopped = true;
         return result;
     }
-    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(progress, outputName, exported, lock.folder());
+    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(session, progress, outputName, exported, lock.folder());
     return result;
 }
 

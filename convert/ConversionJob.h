@@ -17,6 +17,10 @@
 
 namespace velloran {
 
+namespace office {
+class OfficeSession;
+}
+
 class JobProgress;
 
 // Asked with the question text before an existing output file is replaced;
@@ -71,10 +75,16 @@ struct ConversionResult {
 bool CheckFileNames(const WorkFolderLock &lock, const QString &sourceName, const QString &outputName,
                     const DeleteOutputQuestion &askDeleteOutput);
 
+// Makes what the jobs of this process share and only read: the font
+// configuration their fonts are checked against and the size of the stamp's
+// font. On the user-interface thread before the first job starts, and again
+// (to notice fonts added since) only while no job runs.
+void PrepareConversions();
+
 // Both phases and the clean-up, after the names were checked, on the thread
-// that talks to the office; the job's progress shows its steps and brings it
-// a stop.
-ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress, const QString &sourceName,
-                               const QString &outputName);
+// that talks to the session's office; the job's progress shows its steps and
+// brings it a stop.
+ConversionResult RunConversion(office::OfficeSession &session, const WorkFolderLock &lock, JobProgress &progress,
+                               const QString &sourceName, const QString &outputName);
 
 } // namespace velloran

@@ -1,5 +1,6 @@
 #include "convert/ConversionRunner.h"
 
+#include "platform/core/ThreadHandOff.h"
 #include "platform/office/OfficeThread.h"
 
 #include <utility>
@@ -11,12 +12,12 @@ ConversionRunner::ConversionRunner(office::OfficeThread &officeThread, QObject *
 {
 }
 
-void ConversionRunner::start(std::function<ConversionResult()> job)
+void ConversionRunner::start(std::function<ConversionResult(office::OfficeSession &session)> job)
 {
     running_ = true;
-    officeThread_.post([this, job = std::move(job)] {
+    officeThread_.post([this, job = std::move(job)](office::OfficeSession &session) {
         try {
-            const ConversionResult result = job();
+            const ConversionResult result = job(session);
             report([this, result] { emit finished(result); });
         } catch (...) {
             report([this, error = std::current_exception()] { emit failed(error); });
@@ -28,9 +29,11 @@ void ConversionRunner::start(std::function<ConversionResult()> job)
 // order the jobs ended.
 void ConversionRunner::report(const std::function<void()> &emitOutcome)
 {
+    handOff(this);
     QMetaObject::invokeMethod(
         this,
         [this, emitOutcome] {
+            takeOver(this);
             running_ = false;
             emitOutcome();
         },

@@ -14,6 +14,7 @@
 namespace velloran {
 
 namespace office {
+class OfficeSession;
 class OfficeThread;
 }
 
@@ -26,9 +27,9 @@ public:
     // Whether a job has started and not yet reported its end.
     bool isRunning() const { return running_; }
 
-    // Runs job on the office thread; finished or failed follows on this
-    // object's thread once it has returned.
-    void start(std::function<ConversionResult()> job);
+    // Runs job on the office thread, with that thread's session; finished
+    // or failed follows on this object's thread once it has returned.
+    void start(std::function<ConversionResult(office::OfficeSession &session)> job);
 
 signals:
     void finished(const velloran::ConversionResult &result);

@@ -90,8 +90,8 @@ QString SlideImageName(const QString &workFolder, int n)
     return workFolder + kSlideImagePrefix + QString::number(n) + kSlideImageExtension;
 }
 
-TmyPowerPoint::TmyPowerPoint(JobProgress &progress, QString workFolder)
-    : progress_(progress), workFolder_(std::move(workFolder))
+TmyPowerPoint::TmyPowerPoint(office::OfficeSession &session, JobProgress &progress, QString workFolder)
+    : OfficeApplicationServer(session), progress_(progress), workFolder_(std::move(workFolder))
 {
     progress_.MarkJobPhase(JobPhase::Connect);
     setConnectKind(office::ConnectKind::ckRunningOrNew);

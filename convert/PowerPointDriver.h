@@ -40,10 +40,10 @@ struct ExportedDeck {
 
 class TmyPowerPoint : public office::OfficeApplicationServer {
 public:
-    // Connects to the office (a running one, else a new one); shows its
-    // steps on progress and marks its phases there; its slide images go into
-    // workFolder.
-    explicit TmyPowerPoint(JobProgress &progress, QString workFolder = WorkFolder());
+    // Connects to the session's office (a running one, else a new one);
+    // shows its steps on progress and marks its phases there; its slide
+    // images go into workFolder.
+    TmyPowerPoint(office::OfficeSession &session, JobProgress &progress, QString workFolder = WorkFolder());
     // Closes the attached presentation without saving and drops the office.
     ~TmyPowerPoint() override;
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 
 namespace velloran {
 
@@ -46,11 +47,6 @@ qreal logicalDotsPerInch()
     return screen ? screen->logicalDotsPerInchY() : kDefaultDotsPerInch;
 }
 
-struct CachedFont {
-    int pixelSize;
-    QFont font;
-};
-
 QFont songFont(int pixelSize)
 {
     QFont font;
@@ -75,17 +71,39 @@ void stampAndSave(QImage &image, const QString &fileName, const QFont &font)
     jpeg::WriteJpegFile(image, fileName, jpeg::MaxQuality);
 }
 
+// The stamp's size in pixels for the screen, the only part of the font that
+// asks the user-interface thread; each stamping thread makes a font of its
+// own from it, as copies of one font share what painting caches in it.
+std::optional<int> &preparedPixelSize()
+{
+    static std::optional<int> pixelSize;
+    return pixelSize;
+}
+
+int pixelSizeFor(int pointSize)
+{
+    return qRound(pointSize * logicalDotsPerInch() / kPointsPerInch);
+}
+
 } // namespace
 
 QFont StampFont(int pointSize)
 {
     requireGuiApplication();
-    // Every slide asks for the same size; one entry is enough.
-    static std::optional<CachedFont> cached;
-    const int pixelSize = qRound(pointSize * logicalDotsPerInch() / kPointsPerInch);
-    if (!cached || cached->pixelSize != pixelSize)
-        cached = CachedFont {pixelSize, songFont(pixelSize)};
-    return cached->font;
+    return songFont(pixelSizeFor(pointSize));
+}
+
+void PrepareStampFont()
+{
+    requireGuiApplication();
+    preparedPixelSize() = pixelSizeFor(StampFontPoints);
+}
+
+QFont PreparedStampFont()
+{
+    if (!preparedPixelSize())
+        throw std::logic_error("the stamp font is used before it was prepared");
+    return songFont(*preparedPixelSize());
 }
 
 void StampSlideImage(const QString &name)

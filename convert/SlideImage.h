@@ -33,7 +33,8 @@ inline constexpr int StampAngleDegrees = -10;
 
 // The Song typeface standing in for "宋体" at the given size in points,
 // converted to pixels at the screen's logical resolution (96 dpi without a
-// screen) so that the picture's own resolution does not change it.
+// screen) so that the picture's own resolution does not change it. The
+// screen is the user-interface thread's: call it there.
 QFont StampFont(int pointSize);
 
 // Reads the JPEG file, stamps it and writes it back over itself.
@@ -41,6 +42,13 @@ void StampSlideImage(const QString &name);
 // The same in a font that StampFont gave: unlike StampFont, this may run on
 // any thread.
 void StampSlideImage(const QString &name, const QFont &font);
+
+// Sizes the font that jobs stamp their slides with, StampFont's at
+// StampFontPoints, for the screen as it is now. On the user-interface
+// thread, before any job stamps, and again only while none does.
+void PrepareStampFont();
+// That font, on any thread: a font of the calling thread's own.
+QFont PreparedStampFont();
 
 // Draws both lines in red on the image and writes it as JPEG, quality 100,
 // under fileName.

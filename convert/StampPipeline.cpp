@@ -2,6 +2,8 @@
 
 #include "convert/SlideImage.h"
 
+#include <optional>
+
 namespace velloran {
 
 StampPipeline::StampPipeline(const QStringList &names) : stamped_(names.size())
@@ -9,11 +11,7 @@ StampPipeline::StampPipeline(const QStringList &names) : stamped_(names.size())
     results_.reserve(stamped_.size());
     for (std::promise<void> &stamped : stamped_)
         results_.push_back(stamped.get_future());
-    // The font is resolved here: the screen it is sized for belongs to this
-    // thread.
-    worker_ = std::jthread([this, names, font = StampFont(StampFontPoints)](const std::stop_token &stop) {
-        stampAll(stop, names, font);
-    });
+    worker_ = std::jthread([this, names](const std::stop_token &stop) { stampAll(stop, names); });
 }
 
 void StampPipeline::waitFor(int index)
@@ -21,12 +19,15 @@ void StampPipeline::waitFor(int index)
     results_.at(static_cast<std::size_t>(index)).get();
 }
 
-void StampPipeline::stampAll(const std::stop_token &stop, const QStringList &names, const QFont &font)
+void StampPipeline::stampAll(const std::stop_token &stop, const QStringList &names)
 {
+    std::optional<QFont> font;
     for (qsizetype i = 0; i < names.size() && !stop.stop_requested(); ++i) {
         std::promise<void> &stamped = stamped_[static_cast<std::size_t>(i)];
         try {
-            StampSlideImage(names[i], font);
+            if (!font)
+                font = PreparedStampFont();
+            StampSlideImage(names[i], *font);
             stamped.set_value();
         } catch (...) {
             stamped.set_exception(std::current_exception());

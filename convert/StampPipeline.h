@@ -16,8 +16,9 @@ namespace velloran {
 
 class StampPipeline {
 public:
-    // Starts stamping the named images, first to last. Needs the program's
-    // QGuiApplication, as StampSlideImage does.
+    // Starts stamping the named images, first to last, in the prepared
+    // stamp font. Needs the program's QGuiApplication, as StampSlideImage
+    // does.
     explicit StampPipeline(const QStringList &names);
     // Stamps nothing more than the image in hand, and waits for it.
     ~StampPipeline() = default;
@@ -29,7 +30,7 @@ public:
     void waitFor(int index);
 
 private:
-    void stampAll(const std::stop_token &stop, const QStringList &names, const QFont &font);
+    void stampAll(const std::stop_token &stop, const QStringList &names);
 
     std::vector<std::promise<void>> stamped_;
     std::vector<std::future<void>> results_;

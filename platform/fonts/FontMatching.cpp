@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
+#include <mutex>
 
 namespace velloran::fonts {
 
@@ -84,10 +85,12 @@ bool loadsInstalledAliases(FcConfig *config)
     return false;
 }
 
-// The system's configuration, the one the office would read.
-std::optional<QString> systemConfigurationFile()
+// The system's configuration, the one the office would read. Asked of a
+// configuration of our own: without one, fontconfig would load its default
+// one, fonts and all, into a process-wide value.
+std::optional<QString> systemConfigurationFile(FcConfig *config)
 {
-    const std::unique_ptr<FcChar8, StringDeleter> file(FcConfigGetFilename(nullptr, nullptr));
+    const std::unique_ptr<FcChar8, StringDeleter> file(FcConfigGetFilename(config, nullptr));
     if (!file)
         return std::nullopt;
     return toQString(file.get());
@@ -107,13 +110,32 @@ Config loadOfficeConfiguration()
 }
 
 // Loading it costs tens of milliseconds: it is kept for the next
-// conversion, and loaded anew once fonts were added or removed.
-FcConfig *officeConfiguration()
+// conversion, and loaded anew once fonts were added or removed. Jobs side
+// by side match with it at once; a reload leaves each the configuration it
+// took until it is done with it.
+struct SharedConfiguration {
+    std::mutex guard;
+    std::shared_ptr<FcConfig> config;
+};
+
+SharedConfiguration &sharedConfiguration()
 {
-    static Config config;
-    if (!config || !FcConfigUptoDate(config.get()))
-        config = loadOfficeConfiguration();
-    return config.get();
+    static SharedConfiguration shared;
+    return shared;
+}
+
+std::shared_ptr<FcConfig> loadSharedConfiguration()
+{
+    return std::shared_ptr<FcConfig>(loadOfficeConfiguration().release(), ConfigDeleter());
+}
+
+std::shared_ptr<FcConfig> officeConfiguration()
+{
+    SharedConfiguration &shared = sharedConfiguration();
+    const std::lock_guard lock(shared.guard);
+    if (!shared.config)
+        shared.config = loadSharedConfiguration();
+    return shared.config;
 }
 
 QStringList familiesOf(const FcPattern *pattern, bool strongOnly)
@@ -162,7 +184,7 @@ std::optional<QString> writeConfigurationWithAliases(const QString &folder)
     const Config system(FcInitLoadConfig());
     if (!system || loadsInstalledAliases(system.get()))
         return std::nullopt;
-    const std::optional<QString> systemFile = systemConfigurationFile();
+    const std::optional<QString> systemFile = systemConfigurationFile(system.get());
     if (!systemFile)
         return std::nullopt;
     const QByteArray include = "  <include ignore_missing=\"yes\">" + systemFile->toHtmlEscaped().toUtf8() + "</include>\n";
@@ -183,16 +205,24 @@ bool SameFamily(QString first, QString second)
     return first.remove(blank).compare(second.remove(blank), Qt::CaseInsensitive) == 0;
 }
 
+void PrepareFontMatching()
+{
+    SharedConfiguration &shared = sharedConfiguration();
+    const std::lock_guard lock(shared.guard);
+    if (!shared.config || !FcConfigUptoDate(shared.config.get()))
+        shared.config = loadSharedConfiguration();
+}
+
 QStringList unmatchedFamilies(const QStringList &families)
 {
     if (families.isEmpty())
         return {};
-    FcConfig *const config = officeConfiguration();
+    const std::shared_ptr<FcConfig> config = officeConfiguration();
     if (!config)
         return {};
     QStringList unmatched;
     for (const QString &family : families) {
-        if (!family.isEmpty() && !unmatched.contains(family) && !isMatched(config, family))
+        if (!family.isEmpty() && !unmatched.contains(family) && !isMatched(config.get(), family))
             unmatched << family;
     }
     return unmatched;

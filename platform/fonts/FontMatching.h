@@ -26,8 +26,15 @@ std::optional<QString> writeConfigurationWithAliases(const QString &folder);
 // and case aside.
 bool SameFamily(QString first, QString second);
 
+// Loads the configuration the office draws with, or loads it anew when
+// fonts were added or removed since. Fontconfig's own first load is not
+// safe on several threads at once: call this before jobs start checking
+// fonts side by side.
+void PrepareFontMatching();
+
 // The families of the list that are neither installed nor bound to an
-// installed stand-in, each once, in the order of the list.
+// installed stand-in, each once, in the order of the list. Any thread may
+// ask, once PrepareFontMatching has run.
 QStringList unmatchedFamilies(const QStringList &families);
 
 } // namespace velloran::fonts

@@ -8,10 +8,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -37,9 +35,9 @@ const char kOpenOperation[] = "Presentations.Open";
 const char kSaveOperation[] = "Presentation.SaveAs";
 const char kExportOperation[] = "Slide.Export";
 
-std::chrono::milliseconds callLimit(const char *operation)
+std::chrono::milliseconds callLimit(const OfficeSettings &settings, const char *operation)
 {
-    const OfficeCallLimits &limits = officeSettings().callLimits;
+    const OfficeCallLimits &limits = settings.callLimits;
     const auto is = [operation](const char *name) { return std::strcmp(operation, name) == 0; };
     if (is(kOpenOperation) || is(kSaveOperation))
         return limits.openOrSave;
@@ -72,21 +70,6 @@ OfficeSettings separateOfficeSettings(const OfficeSettings &program, int number)
     return settings;
 }
 
-void setOfficeSettings(const OfficeSettings &settings)
-{
-    detail::runtime().settings = settings;
-}
-
-const OfficeSettings &officeSettings()
-{
-    if (const std::optional<OfficeSettings> &own = detail::runtime().settings)
-        return *own;
-    std::optional<OfficeSettings> &program = detail::programRuntime().settings;
-    if (!program)
-        program = defaultOfficeSettings();
-    return *program;
-}
-
 void bootstrapOfficeRuntime()
 {
     detail::ProcessState &state = detail::processState();
@@ -103,43 +86,54 @@ void bootstrapOfficeRuntime()
     } catch (const css::uno::Exception &) {
         detail::raiseCaughtOfficeError({messages::ConnectFailed, {}});
     }
-    // Used from the Qt application's own thread, the office ends with the
-    // application, while the office runtime is still whole; an office thread
-    // ends it itself, and without either the kernel ends it with this process.
-    const QCoreApplication *application = QCoreApplication::instance();
-    if (application && application->thread() == QThread::currentThread())
-        qAddPostRoutine(shutdownOffice);
 }
 
-void connectOfficeInBackground()
+OfficeSession::OfficeSession(const OfficeSettings &settings) : runtime_(std::make_unique<detail::Runtime>(settings)) {}
+
+OfficeSession::~OfficeSession()
 {
-    detail::Runtime &state = detail::runtime();
+    shutdown();
+}
+
+const OfficeSettings &OfficeSession::settings() const
+{
+    return runtime_->settings;
+}
+
+void OfficeSession::setSettings(const OfficeSettings &settings)
+{
+    runtime_->settings = settings;
+}
+
+void OfficeSession::connectInBackground()
+{
+    detail::Runtime &state = *runtime_;
     try {
         bootstrapOfficeRuntime();
-        if (detail::connectionAlive() || state.pending)
+        if (detail::connectionAlive(state) || state.pending)
             return;
-        detail::connectAheadOfNeed();
+        detail::connectAheadOfNeed(state);
     } catch (...) {
         state.backgroundFailure = std::current_exception();
     }
 }
 
-bool officeConnectionPending()
+bool OfficeSession::connectionPending() const
 {
-    return detail::runtime().connecting;
+    return runtime_->connecting;
 }
 
-void shutdownOffice()
+void OfficeSession::shutdown()
 {
-    detail::Runtime &state = detail::runtime();
-    detail::awaitStartingOffice();
-    detail::cancelConnecting();
+    detail::Runtime &state = *runtime_;
+    detail::awaitStartingOffice(state);
+    detail::cancelConnecting(state);
     state.backgroundFailure = nullptr;
     if (state.startedOffice && state.startedOffice->isRunning()) {
         bool terminating = false;
-        if (detail::connectionAlive()) {
+        if (detail::connectionAlive(state)) {
             // A stopped or looping office must not hold the program's end.
-            const detail::CallWatch watch = detail::watchOfficeCall(kQuitOperation);
+            const detail::CallWatch watch = detail::watchOfficeCall(state, kQuitOperation);
             try {
                 terminating = state.connection->desktop->terminate();
             } catch (const css::uno::Exception &) {
@@ -147,19 +141,25 @@ void shutdownOffice()
                 terminating = true;
             }
         }
-        detail::dropConnection();
+        detail::dropConnection(state);
         if (!terminating || !state.startedOffice->waitForExit(detail::kShutdownWait))
             state.startedOffice->kill();
     }
-    detail::dropConnection();
+    detail::dropConnection(state);
     state.startedOffice.reset();
-    detail::publishState();
+    state.timerContext.reset();
+    detail::publishState(state);
 }
 
-std::optional<qint64> startedOfficeProcessId()
+std::optional<qint64> OfficeSession::startedProcessId() const
 {
-    const qint64 id = detail::runtime().startedOfficeId;
+    const qint64 id = runtime_->startedOfficeId;
     return id != 0 ? std::optional(id) : std::nullopt;
+}
+
+void OfficeSession::setBeforeCallHook(std::function<void(const char *operation)> hook)
+{
+    runtime_->beforeCallHook = std::move(hook);
 }
 
 namespace detail {
@@ -171,7 +171,7 @@ bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
         return false;
     const std::lock_guard lock(state.bridgesGuard);
     const auto known = std::find_if(state.bridges.begin(), state.bridges.end(),
-                                    [&object](const KnownBridge &bridge) { return bridge.bridge == object; });
+                                    [&object](const KnownBridge &bridge) { return bridge.bridge.get() == object; });
     if (known == state.bridges.end())
         return false;
     // The bridge's own failure means its office is gone, whether or not the
@@ -180,21 +180,19 @@ bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
     return true;
 }
 
-CallWatch watchOfficeCall(const char *operation)
+CallWatch watchOfficeCall(Runtime &state, const char *operation)
 {
-    const Runtime &state = runtime();
-    const std::optional<qint64> ownOffice = state.startedOffice ? std::optional(state.startedOffice->processId()) : std::nullopt;
-    return watchCall(state.connection ? &*state.connection : nullptr, ownOffice, callLimit(operation));
+    return watchCall(state.connection ? &*state.connection : nullptr, state.startedOffice.get(), callLimit(state.settings, operation));
 }
 
-css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext()
+css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext(OfficeSession &session)
 {
-    return liveConnection().context;
+    return liveConnection(session.runtime()).context;
 }
 
-css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop()
+css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop(OfficeSession &session)
 {
-    return liveConnection().desktop;
+    return liveConnection(session.runtime()).desktop;
 }
 
 } // namespace detail
@@ -206,8 +204,9 @@ OfficeApplicationServer::~OfficeApplicationServer()
 
 void OfficeApplicationServer::Connect()
 {
-    const detail::Connection &connection = detail::liveConnection();
+    const detail::Connection &connection = detail::liveConnection(session_.runtime());
     auto ref = std::make_shared<ObjectRef>();
+    ref->runtime = &session_.runtime();
     ref->context = connection.context;
     ref->object = connection.desktop;
     application_.emplace(std::move(ref));

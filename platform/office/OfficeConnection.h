@@ -8,6 +8,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velloran::office {
@@ -33,54 +34,75 @@ OfficeSettings defaultOfficeSettings();
 // The settings of a separate office, number number (from 1), beside the
 // program's: a pipe and a profile folder of its own next to the program's.
 OfficeSettings separateOfficeSettings(const OfficeSettings &program, int number);
-// Takes effect at the next connection that has to find or start an office;
-// the call limits at the next call.
-// Both for the office this thread talks to: the program's own, unless the
-// thread is an office thread with an office of its own.
-void setOfficeSettings(const OfficeSettings &settings);
-const OfficeSettings &officeSettings();
 
-// Bootstraps the office runtime in this process; once, on the user-interface
-// thread, after the Qt application exists and before the first connection.
-// Later calls do nothing.
+// Bootstraps the office runtime in this process, which every session
+// shares; once, on the user-interface thread, after the Qt application
+// exists and before any session connects. Later calls do nothing.
 void bootstrapOfficeRuntime();
 
-// Begins finding or starting the office in the background and returns at
-// once; the running event loop moves it on. The next connection waits for
-// this one instead of starting another, and reports its failure, which is
-// never shown on its own.
-void connectOfficeInBackground();
-// Whether a connection is being made and the office has not yet answered.
-// Like startedOfficeProcessId, asked from a thread without an office of its
-// own, this is about the program's office.
-bool officeConnectionPending();
+namespace detail {
+struct Runtime;
+}
 
-// Ends the office that this program started (one found running is left
-// alone) and drops the connection; one still starting is first let answer,
-// for a while, so that it too can be asked to quit. Also runs when the Qt
-// application ends; an office the program started dies with the program in
-// any case.
-void shutdownOffice();
+// One office and everything about it: the office process this session
+// started, its pipe and profile, the connection and its bridge, the bounds
+// on its calls. A session is used on one thread, the one that talks to its
+// office; only connectionPending and startedProcessId may be asked from any
+// other. Every object of the presentation model belongs to the session it
+// was reached through.
+class OfficeSession {
+public:
+    explicit OfficeSession(const OfficeSettings &settings = defaultOfficeSettings());
+    // Ends the office this session started, as shutdown does.
+    ~OfficeSession();
+    OfficeSession(const OfficeSession &) = delete;
+    OfficeSession &operator=(const OfficeSession &) = delete;
 
-// The process id of the office this program started and still holds, if any.
-std::optional<qint64> startedOfficeProcessId();
+    const OfficeSettings &settings() const;
+    // Takes effect at the next connection that has to find or start an
+    // office; the call limits at the next call.
+    void setSettings(const OfficeSettings &settings);
 
-// Test hook: called with the operation's name ("Presentations.Open",
-// "Slide.Export", "Application.Connect", ...) before each office call.
-void setBeforeOfficeCallHook(std::function<void(const char *operation)> hook);
+    // Begins finding or starting the office in the background and returns
+    // at once; the thread's event loop moves it on. The next connection
+    // waits for this one instead of starting another, and reports its
+    // failure, which is never shown on its own.
+    void connectInBackground();
+    // Whether a connection is being made and the office has not yet
+    // answered. Any thread may ask.
+    bool connectionPending() const;
+    // The process id of the office this session started and still holds.
+    // Any thread may ask.
+    std::optional<qint64> startedProcessId() const;
+
+    // Ends the office that this session started (one found running is left
+    // alone) and drops the connection; one still starting is first let
+    // answer, for a while, so that it too can be asked to quit.
+    void shutdown();
+
+    // Test hook: called with the operation's name ("Presentations.Open",
+    // "Slide.Export", "Application.Connect", ...) before each office call.
+    void setBeforeCallHook(std::function<void(const char *operation)> hook);
+
+    detail::Runtime &runtime() { return *runtime_; }
+
+private:
+    std::unique_ptr<detail::Runtime> runtime_;
+};
 
 enum class ConnectKind { ckRunningOrNew = 0 };
 
 class OfficeApplicationServer {
 public:
-    OfficeApplicationServer() = default;
+    // Connects to the office of session, which outlives this.
+    explicit OfficeApplicationServer(OfficeSession &session) : session_(session) {}
     virtual ~OfficeApplicationServer();
     OfficeApplicationServer(const OfficeApplicationServer &) = delete;
     OfficeApplicationServer &operator=(const OfficeApplicationServer &) = delete;
 
     void setConnectKind(ConnectKind kind) { connectKind_ = kind; }
 
-    // Takes the office listening on the program's pipe; only if there is
+    // Takes the office listening on the session's pipe; only if there is
     // none, starts one and waits for it within the start timeout.
     void Connect();
     // Drops the reference; never asks the office to quit.
@@ -90,6 +112,7 @@ public:
     Application &application();
 
 private:
+    OfficeSession &session_;
     ConnectKind connectKind_ = ConnectKind::ckRunningOrNew;
     std::optional<Application> application_;
 };

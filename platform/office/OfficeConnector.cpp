@@ -72,17 +72,17 @@ std::optional<Connection> connectToPipe(const OfficeSettings &settings)
     // An office that takes the pipe's connection but never answers (stopped,
     // or looping) must not hold the handshake: it is only cut off, as the
     // office that a new start is waiting for is ended by its starter.
-    const CallWatch handshake = watchCall(&connection, std::nullopt, settings.callLimits.otherCall);
+    const CallWatch handshake = watchCall(&connection, nullptr, settings.callLimits.otherCall);
     try {
         connection.context.set(bridge->getInstance(OUString::createFromAscii(kOfficeContextName)), css::uno::UNO_QUERY_THROW);
         connection.desktop = css::frame::Desktop::create(connection.context);
         disableDocumentLocking(connection.context);
         recordOfficeVersionSeen(connection.context);
     } catch (const css::uno::Exception &) {
-        if (handshake.expired())
-            throw AppError(formatMessage(messages::ConnectFailed, {handshake.description()}));
         // Closes the pipe that would otherwise stay open with nobody using it.
         connection.bridge->dispose();
+        if (handshake.expired())
+            throw AppError(formatMessage(messages::ConnectFailed, {handshake.description()}));
         throw;
     }
     return connection;
@@ -106,22 +106,21 @@ void prepareOfficeStart(const OfficeSettings &settings)
         throw AppError(formatMessage(messages::ProfileFailed, {settings.profileDir}));
 }
 
-// Kills the office this program started, if any.
-void endStartedOffice()
+// Kills the office this session started, if any.
+void endStartedOffice(Runtime &state)
 {
-    Runtime &state = runtime();
     if (state.startedOffice) {
         state.startedOffice->kill();
         state.startedOffice.reset();
     }
-    publishState();
+    publishState(state);
 }
 
 // Tries the pipe once on a worker thread. An office that we started ahead of
 // need gets its presentation filters loaded there too.
-void launchAttempt(PendingConnection &pending)
+void launchAttempt(Runtime &state, PendingConnection &pending)
 {
-    const bool warmUp = pending.aheadOfNeed && runtime().startedOffice != nullptr;
+    const bool warmUp = pending.aheadOfNeed && state.startedOffice != nullptr;
     pending.attempt = std::async(std::launch::async, [settings = pending.settings, warmUp] {
         std::optional<Connection> connection = tryConnect(settings);
         if (connection && warmUp)
@@ -131,37 +130,36 @@ void launchAttempt(PendingConnection &pending)
     pending.nextAttempt = std::chrono::steady_clock::now() + kAttemptInterval;
 }
 
-void startOffice(PendingConnection &pending)
+void startOffice(Runtime &state, PendingConnection &pending)
 {
     prepareOfficeStart(pending.settings);
-    runtime().startedOffice = std::make_unique<OfficeProcess>(pending.settings);
+    state.startedOffice = std::make_unique<OfficeProcess>(pending.settings);
     pending.deadline = QDeadlineTimer(pending.settings.startTimeout);
 }
 
-void failIfStartTimedOut(const PendingConnection &pending)
+void failIfStartTimedOut(Runtime &state, const PendingConnection &pending)
 {
     if (!pending.deadline.hasExpired())
         return;
     // Also ends an attempt that waits on an office that does not answer.
-    endStartedOffice();
+    endStartedOffice(state);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pending.settings.startTimeout);
     throw AppError(formatMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
 }
 
-void watchStartedOffice(const PendingConnection &pending)
+void watchStartedOffice(Runtime &state, const PendingConnection &pending)
 {
-    OfficeProcess &office = *runtime().startedOffice;
+    OfficeProcess &office = *state.startedOffice;
     if (!office.isRunning()) {
         if (!office.endedAskingForRestart())
             throw AppError(formatMessage(messages::OfficeExited, {QString::number(office.exitCode())}));
         office.restart();
     }
-    failIfStartTimedOut(pending);
+    failIfStartTimedOut(state, pending);
 }
 
-void finishConnecting(Connection connection)
+void finishConnecting(Runtime &state, Connection connection)
 {
-    Runtime &state = runtime();
     // An office that handed over to one already running on the same profile
     // has ended: that one is not ours to end.
     if (state.startedOffice && !state.startedOffice->isRunning())
@@ -173,69 +171,67 @@ void finishConnecting(Connection connection)
 // Moves the connection being made on by one step, without waiting: takes an
 // attempt's answer, starts our office when nobody answered, watches it, and
 // launches the next attempt when it is due.
-void advanceConnecting()
+void advanceConnecting(Runtime &state)
 {
-    const ScopeExit publish([] { publishState(); });
-    Runtime &state = runtime();
+    const ScopeExit publish([&state] { publishState(state); });
     PendingConnection &pending = *state.pending;
     if (pending.attempt.valid()) {
         if (pending.attempt.wait_for(std::chrono::milliseconds::zero()) != std::future_status::ready) {
             if (state.startedOffice)
-                failIfStartTimedOut(pending);
+                failIfStartTimedOut(state, pending);
             return;
         }
         if (std::optional<Connection> connection = pending.attempt.get()) {
-            finishConnecting(std::move(*connection));
+            finishConnecting(state, std::move(*connection));
             return;
         }
     }
     if (state.startedOffice)
-        watchStartedOffice(pending);
+        watchStartedOffice(state, pending);
     else
-        startOffice(pending);
+        startOffice(state, pending);
     if (std::chrono::steady_clock::now() >= pending.nextAttempt)
-        launchAttempt(pending);
+        launchAttempt(state, pending);
 }
 
 } // namespace
 
-void cancelConnecting()
+void cancelConnecting(Runtime &state)
 {
-    Runtime &state = runtime();
     if (!state.pending)
         return;
-    endStartedOffice();
+    endStartedOffice(state);
     if (state.pending->attempt.valid()) {
         try {
-            if (std::optional<Connection> connection = state.pending->attempt.get())
+            if (std::optional<Connection> connection = state.pending->attempt.get()) {
                 connection->bridge->dispose();
+            }
         } catch (...) {
             // The attempt's own failure no longer matters.
         }
     }
     state.pending.reset();
-    publishState();
+    publishState(state);
 }
 
 namespace {
 
-void beginConnecting(bool aheadOfNeed)
+void beginConnecting(Runtime &state, bool aheadOfNeed)
 {
-    Runtime &state = runtime();
-    dropConnection();
+    dropConnection(state);
     // Our office has lost its connection: it is gone or going. Make sure it
     // has ended before another takes its pipe.
-    endStartedOffice();
+    endStartedOffice(state);
     state.backgroundFailure = nullptr;
-    runBeforeOfficeCallHook(kConnectOperation);
-    state.pending.emplace(officeSettings());
+    runBeforeOfficeCallHook(state, kConnectOperation);
+    state.pending.emplace(state.settings);
     state.pending->aheadOfNeed = aheadOfNeed;
-    launchAttempt(*state.pending);
-    publishState();
+    launchAttempt(state, *state.pending);
+    publishState(state);
 }
 
 // Waits a moment for the attempt or the office, whichever can end first.
-void waitForProgress(PendingConnection &pending)
+void waitForProgress(Runtime &state, PendingConnection &pending)
 {
     if (pending.attempt.valid()) {
         pending.attempt.wait_for(kConnectStep);
@@ -243,22 +239,21 @@ void waitForProgress(PendingConnection &pending)
     }
     const auto untilNextAttempt = std::chrono::ceil<std::chrono::milliseconds>(pending.nextAttempt - std::chrono::steady_clock::now());
     const auto wait = std::clamp(untilNextAttempt, std::chrono::milliseconds::zero(), kConnectStep);
-    if (runtime().startedOffice)
-        runtime().startedOffice->waitForExit(wait);
+    if (state.startedOffice)
+        state.startedOffice->waitForExit(wait);
 }
 
 // Waits for the connection being made.
-void waitForConnection()
+void waitForConnection(Runtime &state)
 {
-    Runtime &state = runtime();
     try {
         while (state.pending) {
-            advanceConnecting();
+            advanceConnecting(state);
             if (state.pending)
-                waitForProgress(*state.pending);
+                waitForProgress(state, *state.pending);
         }
     } catch (...) {
-        cancelConnecting();
+        cancelConnecting(state);
         throw;
     }
     if (!state.connection)
@@ -267,15 +262,14 @@ void waitForConnection()
 
 } // namespace
 
-void awaitStartingOffice()
+void awaitStartingOffice(Runtime &state)
 {
-    Runtime &state = runtime();
     const QDeadlineTimer deadline(kShutdownWait);
     try {
         while (state.pending && state.startedOffice && !deadline.hasExpired()) {
-            advanceConnecting();
+            advanceConnecting(state);
             if (state.pending)
-                waitForProgress(*state.pending);
+                waitForProgress(state, *state.pending);
         }
     } catch (...) {
         // It failed to start; what is left of it is ended with the rest.
@@ -284,43 +278,50 @@ void awaitStartingOffice()
 
 namespace {
 
-void advanceInBackground()
+void advanceInBackground(Runtime &state);
+
+// The timer's context goes with the session's end, and its timers with it.
+void advanceLater(Runtime &state)
 {
-    Runtime &state = runtime();
+    if (!state.timerContext)
+        state.timerContext = std::make_unique<QObject>();
+    QTimer::singleShot(kPollInterval, state.timerContext.get(), [&state] { advanceInBackground(state); });
+}
+
+void advanceInBackground(Runtime &state)
+{
     if (!state.pending)
         return;
     try {
-        advanceConnecting();
+        advanceConnecting(state);
     } catch (...) {
-        cancelConnecting();
+        cancelConnecting(state);
         state.backgroundFailure = std::current_exception();
         return;
     }
-    if (!state.pending)
-        return;
-    QTimer::singleShot(kPollInterval, &advanceInBackground);
+    if (state.pending)
+        advanceLater(state);
 }
 
 } // namespace
 
-void connectAheadOfNeed()
+void connectAheadOfNeed(Runtime &state)
 {
-    beginConnecting(true);
-    QTimer::singleShot(kPollInterval, &advanceInBackground);
+    beginConnecting(state, true);
+    advanceLater(state);
 }
 
-const Connection &liveConnection()
+const Connection &liveConnection(Runtime &state)
 {
     bootstrapOfficeRuntime();
-    Runtime &state = runtime();
-    if (connectionAlive())
+    if (connectionAlive(state))
         return *state.connection;
     if (!state.pending) {
         if (state.backgroundFailure)
             std::rethrow_exception(std::exchange(state.backgroundFailure, nullptr));
-        beginConnecting(false);
+        beginConnecting(state, false);
     }
-    waitForConnection();
+    waitForConnection(state);
     return *state.connection;
 }
 

@@ -12,18 +12,18 @@
 namespace velloran::office::detail {
 
 // The live connection; makes one, or waits for the one being made, first.
-const Connection &liveConnection();
+const Connection &liveConnection(Runtime &state);
 
 // Drops any connection and begins a new one, ahead of need: it has the time
 // to load the presentation filters before a deck needs them. This thread's
 // event loop moves it on until it answers or fails; a failure is kept for
 // the next caller.
-void connectAheadOfNeed();
+void connectAheadOfNeed(Runtime &state);
 // Gives up the connection being made, and the office started for it.
-void cancelConnecting();
+void cancelConnecting(Runtime &state);
 // Lets an office of ours that is still starting answer, within a bound, so
 // that it can be asked to quit like any other: killed, it would leave its
 // temporary folder and pipe file behind.
-void awaitStartingOffice();
+void awaitStartingOffice(Runtime &state);
 
 } // namespace velloran::office::detail

@@ -50,13 +50,13 @@ FontUse fontUseOf(const css::awt::XFontMappingUseItem &item)
 
 void Application::StartFontUseTracking()
 {
-    detail::officeCall("Application.StartFontUseTracking", detail::Failure{messages::FontsFailed, {}},
+    detail::officeCall(*ref_, "Application.StartFontUseTracking", detail::Failure{messages::FontsFailed, {}},
                        [&] { fontMappingUse(*ref_)->startTrackingFontMappingUse(); });
 }
 
 std::vector<FontUse> Application::FinishFontUseTracking()
 {
-    return detail::officeCall("Application.FinishFontUseTracking", detail::Failure{messages::FontsFailed, {}}, [&] {
+    return detail::officeCall(*ref_, "Application.FinishFontUseTracking", detail::Failure{messages::FontsFailed, {}}, [&] {
         // The office notes each use apart; one entry a family is enough.
         std::vector<FontUse> uses;
         for (const css::awt::XFontMappingUseItem &item : fontMappingUse(*ref_)->finishTrackingFontMappingUse()) {

@@ -5,6 +5,7 @@
 #include "platform/office/OfficeDocuments.h"
 #include "platform/office/OfficeEncryptedDecks.h"
 #include "platform/office/OfficeFileNames.h"
+#include "platform/office/OfficeInteraction.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeUno.h"
 
@@ -16,11 +17,8 @@
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
-#include <com/sun/star/task/PasswordRequest.hpp>
-#include <com/sun/star/task/XInteractionAbort.hpp>
-#include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/implbase1.hxx>
+#include <com/sun/star/task/XInteractionHandler.hpp>
 #include <rtl/ref.hxx>
 
 #include <QDir>
@@ -30,7 +28,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <unistd.h>
 #include <variant>
 
@@ -67,36 +64,6 @@ constexpr std::array kSaveFilters{
     SaveFilter{".odp", "impress8"},
 };
 const char *const kDefaultSaveFilter = detail::kPowerPointFilter;
-
-// Refuses everything the office would ask about, so that nothing ever waits
-// for input, and remembers whether a password was asked for.
-class AbortingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
-public:
-    void SAL_CALL handle(const css::uno::Reference<css::task::XInteractionRequest> &request) override
-    {
-        if (request->getRequest().isExtractableTo(cppu::UnoType<css::task::PasswordRequest>::get())) {
-            const std::lock_guard lock(mutex_);
-            passwordAsked_ = true;
-        }
-        for (const auto &continuation : request->getContinuations()) {
-            const css::uno::Reference<css::task::XInteractionAbort> abort(continuation, css::uno::UNO_QUERY);
-            if (abort.is()) {
-                abort->select();
-                return;
-            }
-        }
-    }
-
-    bool passwordAsked() const
-    {
-        const std::lock_guard lock(mutex_);
-        return passwordAsked_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    bool passwordAsked_ = false;
-};
 
 QString displayName(const detail::Document &document)
 {
@@ -277,8 +244,8 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
     // The office runs headless: no presentation ever gets a window.
     requireDeckFile(fileName);
     auto readName = std::make_shared<const ReadName>(fileName, messages::OpenFailed);
-    return officeCall("Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
-        const rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
+    return officeCall(*ref_, "Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
+        const rtl::Reference<detail::AbortingInteractionHandler> handler(new detail::AbortingInteractionHandler);
         const css::uno::Sequence<css::beans::PropertyValue> arguments = properties({
             property("ReadOnly", css::uno::Any(isTrue(readOnly) || !canWrite(fileName))),
             property("AsTemplate", css::uno::Any(isTrue(untitled))),
@@ -304,7 +271,7 @@ Presentation Presentations::Open(const QString &fileName, int readOnly, int unti
 
 Presentation Presentations::Add(int /*withWindow*/)
 {
-    return officeCall("Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
+    return officeCall(*ref_, "Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
         LoadedDocument loaded(detail::createPresentation(ref_->context));
         auto ref = documentRef(*ref_, loaded.model(), QString());
         setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
@@ -336,7 +303,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
     RequireSavableFolder(fileName);
     const StagingFolder staging(fileName, messages::SaveFailed);
     try {
-        officeCall("Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
+        officeCall(*ref_, "Presentation.SaveAs", Failure{messages::SaveFailed, {fileName}}, [&] {
             giveNamesToOffice(*ref_->document);
             const css::uno::Reference<css::frame::XStorable> storable(ref_->document->model, css::uno::UNO_QUERY_THROW);
             storable->storeToURL(detail::fileUrl(staging.stagedFile()), properties({
@@ -354,7 +321,7 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
 void Presentation::Close()
 {
     detail::Document &document = *ref_->document;
-    officeCall("Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
+    officeCall(*ref_, "Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
         dropCachedObjects(document);
         closeDocument(document.model);
     });
@@ -366,28 +333,28 @@ PageSetup::PageSetup(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 int PageSetup::get_SlideWidth() const
 {
     detail::Document &document = *ref_->document;
-    return officeCall("PageSetup.SlideWidth", pageSetupFailure(document),
+    return officeCall(*ref_, "PageSetup.SlideWidth", pageSetupFailure(document),
         [&] { return pageDimension(document, kPageWidthProperty); });
 }
 
 int PageSetup::get_SlideHeight() const
 {
     detail::Document &document = *ref_->document;
-    return officeCall("PageSetup.SlideHeight", pageSetupFailure(document),
+    return officeCall(*ref_, "PageSetup.SlideHeight", pageSetupFailure(document),
         [&] { return pageDimension(document, kPageHeightProperty); });
 }
 
 void PageSetup::put_SlideWidth(int width)
 {
     detail::Document &document = *ref_->document;
-    officeCall("PageSetup.SlideWidth", pageSetupFailure(document),
+    officeCall(*ref_, "PageSetup.SlideWidth", pageSetupFailure(document),
         [&] { setPageDimension(document, kPageWidthProperty, width); });
 }
 
 void PageSetup::put_SlideHeight(int height)
 {
     detail::Document &document = *ref_->document;
-    officeCall("PageSetup.SlideHeight", pageSetupFailure(document),
+    officeCall(*ref_, "PageSetup.SlideHeight", pageSetupFailure(document),
         [&] { setPageDimension(document, kPageHeightProperty, height); });
 }
 
@@ -396,7 +363,7 @@ Slides::Slides(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 int Slides::get_Count() const
 {
     detail::Document &document = *ref_->document;
-    return officeCall("Slides.Count", Failure{messages::SlidesFailed, {displayName(document)}}, [&] {
+    return officeCall(*ref_, "Slides.Count", Failure{messages::SlidesFailed, {displayName(document)}}, [&] {
         return document.initialPageUnused ? 0 : pageCount(document);
     });
 }
@@ -414,7 +381,7 @@ Slide Slides::Item(int index)
         raiseOutOfRange();
     // The office checks the index itself: counting first would cost every
     // slide a round trip more.
-    const css::uno::Reference<css::drawing::XDrawPage> page = officeCall("Slides.Item", failure, [&] {
+    const css::uno::Reference<css::drawing::XDrawPage> page = officeCall(*ref_, "Slides.Item", failure, [&] {
         try {
             return css::uno::Reference<css::drawing::XDrawPage>(drawPages(document)->getByIndex(index - 1), css::uno::UNO_QUERY_THROW);
         } catch (const css::lang::IndexOutOfBoundsException &) {
@@ -444,7 +411,7 @@ Slide Slides::Add(int index, int layout)
     if (index == 1 && count > 0)
         raise(messages::InsertFirstUnsupported);
 
-    return officeCall("Slides.Add", failure, [&] {
+    return officeCall(*ref_, "Slides.Add", failure, [&] {
         const css::uno::Reference<css::drawing::XDrawPages> pages = drawPages(document);
         css::uno::Reference<css::drawing::XDrawPage> page;
         if (document.initialPageUnused)

@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -245,12 +246,32 @@ void OfficeProcess::restart()
     start();
 }
 
+namespace {
+
+void killThrough(int processHandle)
+{
+    ::syscall(SYS_pidfd_send_signal, processHandle, SIGKILL, nullptr, 0);
+}
+
+} // namespace
+
 void OfficeProcess::kill()
 {
     if (exitWatch_ < 0)
         return;
-    ::kill(static_cast<pid_t>(pid_), SIGKILL);
+    killThrough(exitWatch_);
     waitForExit(kKillWait);
+}
+
+std::function<void()> OfficeProcess::killer() const
+{
+    if (exitWatch_ < 0)
+        return [] {};
+    auto handle = std::make_shared<const FileDescriptor>(::fcntl(exitWatch_, F_DUPFD_CLOEXEC, 0));
+    return [handle] {
+        if (handle->valid())
+            killThrough(handle->get());
+    };
 }
 
 void OfficeProcess::closeExitWatch()

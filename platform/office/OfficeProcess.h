@@ -49,6 +49,10 @@ public:
     int exitCode() const;
     void restart();
     void kill();
+    // Kills this office from any thread, also after this object has gone:
+    // through the process's own handle, so that a process given its id
+    // since is never hit.
+    std::function<void()> killer() const;
 
 private:
     void start();

@@ -2,7 +2,7 @@
 
 #include "platform/office/OfficeMessages.h"
 
-#include <csignal>
+#include <algorithm>
 
 namespace velloran::office::detail {
 
@@ -16,56 +16,34 @@ union NoDestructor {
     T value;
 };
 
-thread_local Runtime *boundRuntime = nullptr;
-
 } // namespace
 
 // At exit the office runtime's own statics may be gone before ours, and
-// releasing office objects then would crash: neither of these is destroyed.
+// releasing office objects then would crash: this is never destroyed.
 ProcessState &processState()
 {
     static NoDestructor<ProcessState> state;
     return state.value;
 }
 
-Runtime &programRuntime()
+void publishState(Runtime &state)
 {
-    static NoDestructor<Runtime> state;
-    return state.value;
-}
-
-Runtime &runtime()
-{
-    return boundRuntime ? *boundRuntime : programRuntime();
-}
-
-void bindRuntime(Runtime *runtime)
-{
-    boundRuntime = runtime;
-}
-
-void publishState()
-{
-    Runtime &state = runtime();
     state.connecting = state.pending.has_value();
     state.startedOfficeId = state.startedOffice ? state.startedOffice->processId() : 0;
 }
 
-bool startedOfficeEnded()
+bool startedOfficeEnded(Runtime &state)
 {
-    Runtime &state = runtime();
     return state.startedOffice && !state.startedOffice->isRunning();
 }
 
-bool connectionAlive()
+bool connectionAlive(Runtime &state)
 {
-    const Runtime &state = runtime();
-    return state.connection && !state.connection->lost->load() && !startedOfficeEnded();
+    return state.connection && !state.connection->lost->load() && !startedOfficeEnded(state);
 }
 
-void dropConnection()
+void dropConnection(Runtime &state)
 {
-    Runtime &state = runtime();
     if (!state.connection)
         return;
     try {
@@ -80,6 +58,7 @@ void rememberBridge(const css::uno::Reference<css::uno::XInterface> &bridge, con
 {
     ProcessState &state = processState();
     const std::lock_guard lock(state.bridgesGuard);
+    std::erase_if(state.bridges, [](const KnownBridge &known) { return !known.bridge.get().is(); });
     state.bridges.push_back({bridge, lost});
 }
 
@@ -88,15 +67,15 @@ namespace {
 // Cuts the connection, which makes the blocked call fail at once; an office
 // of ours is ended first, so that a hung one never lingers. The connection
 // counts as lost before the call fails, so the next call makes a new one.
-std::function<void()> abandonOffice(const Connection *connection, std::optional<qint64> ownOffice)
+std::function<void()> abandonOffice(const Connection *connection, std::function<void()> killOffice)
 {
     const css::uno::Reference<css::lang::XComponent> bridge = connection ? connection->bridge : nullptr;
     const std::shared_ptr<std::atomic_bool> lost = connection ? connection->lost : nullptr;
-    return [bridge, lost, ownOffice] {
+    return [bridge, lost, killOffice = std::move(killOffice)] {
         if (lost)
             lost->store(true);
-        if (ownOffice)
-            ::kill(static_cast<pid_t>(*ownOffice), SIGKILL);
+        if (killOffice)
+            killOffice();
         if (!bridge.is())
             return;
         try {
@@ -111,13 +90,12 @@ std::function<void()> abandonOffice(const Connection *connection, std::optional<
 
 // An office of ours that crashed and stuck in its crash handler would
 // otherwise hold the call until its limit.
-CallWatch watchCall(const Connection *connection, std::optional<qint64> ownOffice, std::chrono::milliseconds limit)
+CallWatch watchCall(const Connection *connection, OfficeProcess *ownOffice, std::chrono::milliseconds limit)
 {
-    std::optional<CallFault> crash;
-    if (ownOffice)
-        crash = CallFault{stuckInCrashHandler(*ownOffice), messages::OfficeCrashedEnded};
-    return CallWatch(limit, abandonOffice(connection, ownOffice), ownOffice ? messages::OfficeHungEnded : messages::OfficeHungLeft,
-                     std::move(crash));
+    if (!ownOffice)
+        return CallWatch(limit, abandonOffice(connection, nullptr), messages::OfficeHungLeft);
+    CallFault crash{stuckInCrashHandler(ownOffice->processId()), messages::OfficeCrashedEnded};
+    return CallWatch(limit, abandonOffice(connection, ownOffice->killer()), messages::OfficeHungEnded, std::move(crash));
 }
 
 } // namespace velloran::office::detail

@@ -1,8 +1,8 @@
 #pragma once
 
-// Private to the office layer: what it keeps between calls, the connection
-// to the office and the office it started, for the one thread that talks to
-// the office; and the bound on a call over that connection.
+// Private to the office layer: what a session keeps between calls, the
+// connection to its office and the office it started, for the one thread
+// that talks to that office; and the bound on a call over that connection.
 
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeProcess.h"
@@ -11,12 +11,15 @@
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <cppuhelper/weakref.hxx>
 
 #include <QDeadlineTimer>
+#include <QObject>
 
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -36,8 +39,10 @@ struct Connection {
     std::shared_ptr<std::atomic_bool> lost;
 };
 
+// Held weakly: a bridge lives as long as its connection or an object
+// reached over it, and no longer for being known here.
 struct KnownBridge {
-    css::uno::Reference<css::uno::XInterface> bridge;
+    css::uno::WeakReference<css::uno::XInterface> bridge;
     std::shared_ptr<std::atomic_bool> lost;
 };
 
@@ -55,9 +60,9 @@ struct PendingConnection {
     QDeadlineTimer deadline; // runs from the start of our office
 };
 
-// What every connection of this process shares: the office runtime in this
-// process, and every bridge made, so that their failures are known for what
-// they are, on whichever thread they surface.
+// What every session of this process shares: the office runtime in this
+// process, and the bridges that still live, so that their failures are
+// known for what they are, on whichever thread they surface.
 struct ProcessState {
     std::mutex bootstrapGuard;
     css::uno::Reference<css::uno::XComponentContext> localContext;
@@ -67,44 +72,41 @@ struct ProcessState {
 
 ProcessState &processState();
 
-// Everything the layer keeps between calls for one office: the program's
-// own, or one an office thread has for itself. Only the thread that talks to
-// that office touches it.
+// Everything the layer keeps between calls for one office, owned by its
+// session. Only the thread that talks to that office touches it, but for
+// the two atomics that any thread may read.
 struct Runtime {
-    // Unset: the program's office settings.
-    std::optional<OfficeSettings> settings;
+    explicit Runtime(const OfficeSettings &officeSettings) : settings(officeSettings) {}
+
+    OfficeSettings settings;
     std::optional<Connection> connection;
     std::optional<PendingConnection> pending;
     // The failure of a connection made in the background, kept for the next
     // caller that needs the office.
     std::exception_ptr backgroundFailure;
-    // The one office this program started: from its start, while it is being
+    // The one office this session started: from its start, while it is being
     // connected to, until it ends.
     std::unique_ptr<OfficeProcess> startedOffice;
+    // Moves a connection made ahead of need on from the thread's event loop;
+    // made on that thread when first needed, so that its timers run there.
+    std::unique_ptr<QObject> timerContext;
+    std::function<void(const char *operation)> beforeCallHook;
     // What other threads may ask: whether a connection is being made, and
     // the process id of our office (0 for none). Published by publishState.
     std::atomic_bool connecting{false};
     std::atomic<qint64> startedOfficeId{0};
 };
 
-// The runtime of the office this thread talks to: the one bound to it, else
-// the program's own.
-Runtime &runtime();
-// The program's own office's runtime, whichever thread asks.
-Runtime &programRuntime();
-// Makes this thread talk to the office of runtime from now on; nullptr goes
-// back to the program's own.
-void bindRuntime(Runtime *runtime);
 // Makes the state that other threads may ask about match the runtime's.
-void publishState();
+void publishState(Runtime &state);
 
-bool startedOfficeEnded();
-bool connectionAlive();
-void dropConnection();
+bool startedOfficeEnded(Runtime &state);
+bool connectionAlive(Runtime &state);
+void dropConnection(Runtime &state);
 void rememberBridge(const css::uno::Reference<css::uno::XInterface> &bridge, const std::shared_ptr<std::atomic_bool> &lost);
 
 // A bound of limit on a call over connection: past it the connection is cut,
 // and ownOffice, if given, is killed.
-CallWatch watchCall(const Connection *connection, std::optional<qint64> ownOffice, std::chrono::milliseconds limit);
+CallWatch watchCall(const Connection *connection, OfficeProcess *ownOffice, std::chrono::milliseconds limit);
 
 } // namespace velloran::office::detail

@@ -132,7 +132,7 @@ enum class BackgroundChange {
 template <typename Change>
 void changeBackground(const char *operation, const ObjectRef &ref, Change &&change)
 {
-    officeCall(operation, Failure{messages::BackgroundFailed, {}}, [&] {
+    officeCall(ref, operation, Failure{messages::BackgroundFailed, {}}, [&] {
         detail::BackgroundCopy &copy = ref.document->backgroundCopy;
         detail::BackgroundCopy::Editable background = copy.take(ref);
         const BackgroundChange result = change(background);
@@ -208,7 +208,7 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
         throw AppError(formatMessage(messages::ExportFailed,
             {fileName, formatMessage(messages::PictureSizeInvalid, {QString::number(scaleWidth), QString::number(scaleHeight)})}));
     prepareExportTarget(fileName);
-    officeCall("Slide.Export", Failure{messages::ExportFailed, {fileName}}, [&] {
+    officeCall(*ref_, "Slide.Export", Failure{messages::ExportFailed, {fileName}}, [&] {
         const css::uno::Reference<css::drawing::XGraphicExportFilter> &filter = exportFilter(*ref_);
         filter->setSourceDocument(css::uno::Reference<css::lang::XComponent>(ref_->page, css::uno::UNO_QUERY_THROW));
         const css::uno::Sequence<css::beans::PropertyValue> filterData = properties({
@@ -233,7 +233,7 @@ Shapes Slide::get_Shapes()
 
 void Slide::put_FollowMasterBackground(int value)
 {
-    officeCall("Slide.FollowMasterBackground", Failure{messages::BackgroundFailed, {}}, [&] {
+    officeCall(*ref_, "Slide.FollowMasterBackground", Failure{messages::BackgroundFailed, {}}, [&] {
         const bool follows = !currentBackground(*ref_).is();
         if (isTrue(value) == follows)
             return;
@@ -251,19 +251,19 @@ void Slide::put_FollowMasterBackground(int value)
 
 int Slide::get_FollowMasterBackground() const
 {
-    return officeCall("Slide.FollowMasterBackground", Failure{messages::SlidePropertyFailed, {}},
+    return officeCall(*ref_, "Slide.FollowMasterBackground", Failure{messages::SlidePropertyFailed, {}},
         [&] { return triState(!currentBackground(*ref_).is()); });
 }
 
 void Slide::put_DisplayMasterShapes(int value)
 {
-    officeCall("Slide.DisplayMasterShapes", Failure{messages::SlidePropertyFailed, {}},
+    officeCall(*ref_, "Slide.DisplayMasterShapes", Failure{messages::SlidePropertyFailed, {}},
         [&] { pageProperties(*ref_)->setPropertyValue("IsBackgroundObjectsVisible", css::uno::Any(isTrue(value))); });
 }
 
 int Slide::get_DisplayMasterShapes() const
 {
-    return officeCall("Slide.DisplayMasterShapes", Failure{messages::SlidePropertyFailed, {}}, [&] {
+    return officeCall(*ref_, "Slide.DisplayMasterShapes", Failure{messages::SlidePropertyFailed, {}}, [&] {
         bool visible = false;
         pageProperties(*ref_)->getPropertyValue("IsBackgroundObjectsVisible") >>= visible;
         return triState(visible);
@@ -285,7 +285,7 @@ SlideShowTransition::SlideShowTransition(std::shared_ptr<ObjectRef> ref) : ref_(
 // Impress keeps it the other way round: whether the show shows the page.
 int SlideShowTransition::get_Hidden() const
 {
-    return officeCall("SlideShowTransition.Hidden", Failure{messages::SlidePropertyFailed, {}}, [&] {
+    return officeCall(*ref_, "SlideShowTransition.Hidden", Failure{messages::SlidePropertyFailed, {}}, [&] {
         bool shown = true;
         pageProperties(*ref_)->getPropertyValue(kShownInShowProperty) >>= shown;
         return triState(!shown);
@@ -294,7 +294,7 @@ int SlideShowTransition::get_Hidden() const
 
 void SlideShowTransition::put_Hidden(int value)
 {
-    officeCall("SlideShowTransition.Hidden", Failure{messages::SlidePropertyFailed, {}},
+    officeCall(*ref_, "SlideShowTransition.Hidden", Failure{messages::SlidePropertyFailed, {}},
         [&] { pageProperties(*ref_)->setPropertyValue(kShownInShowProperty, css::uno::Any(!isTrue(value))); });
 }
 
@@ -302,7 +302,7 @@ Shapes::Shapes(std::shared_ptr<ObjectRef> ref) : ref_(std::move(ref)) {}
 
 int Shapes::get_Count() const
 {
-    return officeCall("Shapes.Count", Failure{messages::ShapesFailed, {}}, [&] { return static_cast<int>(ref_->page->getCount()); });
+    return officeCall(*ref_, "Shapes.Count", Failure{messages::ShapesFailed, {}}, [&] { return static_cast<int>(ref_->page->getCount()); });
 }
 
 Shape Shapes::Item(const QString &name)
@@ -315,7 +315,7 @@ Shape Shapes::Item(const QString &name)
         }
     }
     const OUString wanted = detail::toOUString(name);
-    css::uno::Reference<css::drawing::XShape> found = officeCall("Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
+    css::uno::Reference<css::drawing::XShape> found = officeCall(*ref_, "Shapes.Item", Failure{messages::ShapesFailed, {}}, [&] {
         const sal_Int32 count = ref_->page->getCount();
         for (sal_Int32 i = 0; i < count; ++i) {
             const css::uno::Reference<css::container::XNamed> shape(ref_->page->getByIndex(i), css::uno::UNO_QUERY_THROW);
@@ -338,7 +338,7 @@ QString Shape::get_Name() const
     // The name this layer found it by, which the office may not know yet.
     if (!ref_->name.isEmpty())
         return ref_->name;
-    return officeCall("Shape.Name", Failure{messages::ShapesFailed, {}}, [&] {
+    return officeCall(*ref_, "Shape.Name", Failure{messages::ShapesFailed, {}}, [&] {
         return detail::toQString(css::uno::Reference<css::container::XNamed>(ref_->object, css::uno::UNO_QUERY_THROW)->getName());
     });
 }
@@ -346,7 +346,7 @@ QString Shape::get_Name() const
 void Shape::Delete()
 {
     const QString name = get_Name();
-    officeCall("Shape.Delete", Failure{messages::ShapeDeleteFailed, {name}}, [&] {
+    officeCall(*ref_, "Shape.Delete", Failure{messages::ShapeDeleteFailed, {name}}, [&] {
         ref_->page->remove(css::uno::Reference<css::drawing::XShape>(ref_->object, css::uno::UNO_QUERY_THROW));
     });
     std::erase_if(ref_->document->namedShapes, [&](const detail::Document::NamedShape &named) {
@@ -406,7 +406,7 @@ void FillFormat::UserPicture(const QString &pictureFile)
 {
     if (!QFileInfo(pictureFile).isFile())
         throw AppError(formatMessage(messages::PictureFailed, {pictureFile, messages::FileMissing}));
-    officeCall("FillFormat.UserPicture", Failure{messages::PictureFailed, {pictureFile}}, [&] {
+    officeCall(*ref_, "FillFormat.UserPicture", Failure{messages::PictureFailed, {pictureFile}}, [&] {
         // The provider reads the whole file into the office: the picture is
         // embedded, and the file may go as soon as this returns.
         const css::uno::Reference<css::awt::XBitmap> picture(

@@ -1,7 +1,6 @@
 #include "platform/office/OfficeThread.h"
 
-#include "platform/office/OfficeConnection.h"
-#include "platform/office/OfficeRuntime.h"
+#include "platform/core/ThreadHandOff.h"
 
 #include <utility>
 
@@ -13,16 +12,11 @@ const QString kThreadName = QStringLiteral("office");
 
 } // namespace
 
-OfficeThread::OfficeThread(const std::optional<OfficeSettings> &ownOffice)
+OfficeThread::OfficeThread(const OfficeSettings &settings) : session_(std::make_unique<OfficeSession>(settings))
 {
     thread_.setObjectName(kThreadName);
     context_.moveToThread(&thread_);
     thread_.start();
-    if (!ownOffice)
-        return;
-    ownRuntime_ = std::make_unique<detail::Runtime>();
-    ownRuntime_->settings = ownOffice;
-    post([runtime = ownRuntime_.get()] { detail::bindRuntime(runtime); });
 }
 
 OfficeThread::~OfficeThread()
@@ -30,6 +24,7 @@ OfficeThread::~OfficeThread()
     if (!finishing_)
         finish();
     thread_.wait();
+    takeOver(this);
 }
 
 void OfficeThread::finish()
@@ -37,16 +32,23 @@ void OfficeThread::finish()
     finishing_ = true;
     // Queued behind the work posted before: a quit from here would end the
     // thread's loop with that work, and the shutdown, still waiting.
-    post([this] {
-        shutdownOffice();
-        detail::bindRuntime(nullptr);
+    post([this](OfficeSession &session) {
+        session.shutdown();
+        handOff(this);
         thread_.quit();
     });
 }
 
-void OfficeThread::post(std::function<void()> work)
+void OfficeThread::post(std::function<void(OfficeSession &session)> work)
 {
-    QMetaObject::invokeMethod(&context_, std::move(work), Qt::QueuedConnection);
+    handOff(&context_);
+    QMetaObject::invokeMethod(
+        &context_,
+        [this, work = std::move(work)] {
+            takeOver(&context_);
+            work(*session_);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace velloran::office

@@ -4,6 +4,7 @@
 #include "platform/core/ProgramNotes.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeRuntime.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -22,12 +23,6 @@ namespace {
 // The office appends the source location of a failure (" at ./sfx2/…:123"),
 // which means nothing to the user.
 const QRegularExpression kSourceLocation(QStringLiteral(R"(\s+at \./\S+:\d+)"));
-
-std::function<void(const char *)> &beforeOfficeCallHook()
-{
-    static std::function<void(const char *)> hook;
-    return hook;
-}
 
 // The office describes a failed read or write by the place in its own code
 // and an error code ("... failed: 0x909(Error Area:Io Class:Space Code:9)"),
@@ -90,11 +85,6 @@ CaughtFailure describeCaughtException()
 
 
 } // namespace
-
-void setBeforeOfficeCallHook(std::function<void(const char *operation)> hook)
-{
-    beforeOfficeCallHook() = std::move(hook);
-}
 
 namespace detail {
 
@@ -163,10 +153,10 @@ LoadedDocument::~LoadedDocument()
     }
 }
 
-void runBeforeOfficeCallHook(const char *operation)
+void runBeforeOfficeCallHook(const Runtime &state, const char *operation)
 {
-    if (const auto &hook = beforeOfficeCallHook())
-        hook(operation);
+    if (state.beforeCallHook)
+        state.beforeCallHook(operation);
 }
 
 } // namespace detail

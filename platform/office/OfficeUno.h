@@ -34,6 +34,8 @@ namespace velloran::office {
 
 using rtl::OUString;
 
+class OfficeSession;
+
 namespace detail {
 
 // The filter that writes PowerPoint 97-2003.
@@ -43,6 +45,7 @@ inline constexpr char kJpegMediaType[] = "image/jpeg";
 inline constexpr sal_Int32 kExportQuality = 95;
 
 class ReadName;
+struct Runtime;
 
 // A presentation as every handle on it sees it.
 struct Document {
@@ -90,6 +93,7 @@ enum class ColorRole { Fore, Back };
 } // namespace detail
 
 struct ObjectRef {
+    detail::Runtime *runtime = nullptr; // of the session the object was reached through
     css::uno::Reference<css::uno::XComponentContext> context; // of the office holding the object
     std::shared_ptr<detail::Document> document; // none for the application
     css::uno::Reference<css::uno::XInterface> object;
@@ -128,23 +132,24 @@ struct Failure {
 // The error for an office exception being handled; call only in a catch block.
 [[noreturn]] void raiseCaughtOfficeError(const Failure &failure);
 
-void runBeforeOfficeCallHook(const char *operation);
+void runBeforeOfficeCallHook(const Runtime &state, const char *operation);
 // Whether the object that reported itself disposed is a connection to an
 // office, which then is gone.
 bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object);
 
-// Bounds one call of the operation on the connected office: past its limit
-// an office of ours is ended, one found running is only cut off.
-CallWatch watchOfficeCall(const char *operation);
+// Bounds one call of the operation on the session's connected office: past
+// its limit an office of ours is ended, one found running is only cut off.
+CallWatch watchOfficeCall(Runtime &state, const char *operation);
 [[noreturn]] void raiseExpiredCallError(const Failure &failure, const CallWatch &watch);
 
-// Makes one call into the office: the test hook first, then the call within
-// its limit; any UNO exception leaves as AppError built from failure.
+// Makes one call into the office of the session that on was reached
+// through: the test hook first, then the call within its limit; any UNO
+// exception leaves as AppError built from failure.
 template <typename Call>
-auto officeCall(const char *operation, const Failure &failure, Call &&call) -> decltype(call())
+auto officeCall(const ObjectRef &on, const char *operation, const Failure &failure, Call &&call) -> decltype(call())
 {
-    runBeforeOfficeCallHook(operation);
-    const CallWatch watch = watchOfficeCall(operation);
+    runBeforeOfficeCallHook(*on.runtime, operation);
+    const CallWatch watch = watchOfficeCall(*on.runtime, operation);
     try {
         return call();
     } catch (const css::uno::Exception &) {
@@ -170,10 +175,10 @@ private:
     css::uno::Reference<css::lang::XComponent> model_;
 };
 
-// The office's component context and desktop over the live connection;
-// connects (or starts the office) when there is none.
-css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext();
-css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop();
+// The office's component context and desktop over the session's live
+// connection; connects (or starts the office) when there is none.
+css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext(OfficeSession &session);
+css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop(OfficeSession &session);
 
 } // namespace detail
 

@@ -9,6 +9,7 @@
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
+#include "tests/support/SuiteOffice.h"
 #include "tests/support/TestDecks.h"
 #include "util/FileLocations.h"
 #include "util/FileLock.h"
@@ -90,7 +91,7 @@ protected:
     ConversionResult convert(const QString &source)
     {
         const WorkFolderLock lock;
-        return RunConversion(lock, progress_, source, output_);
+        return RunConversion(test::suiteSession(), lock, progress_, source, output_);
     }
 
     void expectNothingLeftBehind()
@@ -201,7 +202,7 @@ TEST_F(ConversionTest, PagesTooElongatedAreRefusedBeforeAnyPicture)
 // Whether each slide of the deck on disk is skipped by a slide show.
 std::vector<bool> hiddenSlidesOf(const QString &fileName)
 {
-    office::OfficeApplicationServer server;
+    office::OfficeApplicationServer server{test::suiteSession()};
     server.Connect();
     office::Presentation deck = server.application().get_Presentations().Open(fileName, office::msoTrue, office::msoFalse, office::msoFalse);
     const ScopeExit close([&] { deck.Close(); });
@@ -219,7 +220,7 @@ TEST_F(ConversionTest, HiddenSlidesStayHidden)
     const std::vector<bool> hidden{false, true, false, true};
     const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("hidden.odp"), 4, 28000, 21000);
     {
-        office::OfficeApplicationServer server;
+        office::OfficeApplicationServer server{test::suiteSession()};
         server.Connect();
         office::Presentation deck = server.application().get_Presentations().Open(source, office::msoFalse, office::msoFalse, office::msoFalse);
         const ScopeExit close([&] { deck.Close(); });
@@ -253,7 +254,7 @@ TEST_F(ConversionTest, PdfOutputHoldsThePicturesOneAPageInTheSlidesShape)
 {
     const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("wide.odp"), 3, 33867, 19050);
     {
-        office::OfficeApplicationServer server;
+        office::OfficeApplicationServer server{test::suiteSession()};
         server.Connect();
         office::Presentation deck = server.application().get_Presentations().Open(source, office::msoFalse, office::msoFalse, office::msoFalse);
         const ScopeExit close([&] { deck.Close(); });
@@ -486,7 +487,7 @@ TEST_P(SlideByPictureTest, EachSlideShowsItsSourceSlideInTheSourceShapeAndStampe
     EXPECT_EQ(log_.percents.back(), 100);
     expectNothingLeftBehind();
 
-    office::OfficeApplicationServer server;
+    office::OfficeApplicationServer server{test::suiteSession()};
     server.Connect();
     office::Presentation deck = server.application().get_Presentations().Open(
         output_, office::msoFalse, office::msoFalse, office::msoFalse);

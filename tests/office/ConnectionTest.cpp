@@ -22,10 +22,10 @@ class OfficeConnectionTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        setBeforeOfficeCallHook({});
-        if (officeSettings().pipeName != suiteSettings().pipeName) {
-            shutdownOffice();
-            setOfficeSettings(suiteSettings());
+        suiteSession().setBeforeCallHook({});
+        if (suiteSession().settings().pipeName != suiteSettings().pipeName) {
+            suiteSession().shutdown();
+            suiteSession().setSettings(suiteSettings());
         }
     }
 
@@ -33,9 +33,9 @@ protected:
     // held open opens again.
     static void expectTheNextConnectStartsANewOffice(qint64 failed)
     {
-        OfficeApplicationServer again;
+        OfficeApplicationServer again{suiteSession()};
         again.Connect();
-        const std::optional<qint64> next = startedOfficeProcessId();
+        const std::optional<qint64> next = suiteSession().startedProcessId();
         ASSERT_TRUE(next);
         EXPECT_NE(*next, failed);
         Presentation reopened = again.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
@@ -47,21 +47,21 @@ protected:
     // with the settings given.
     static void reconnectWith(const OfficeSettings &settings)
     {
-        shutdownOffice();
-        setOfficeSettings(settings);
+        suiteSession().shutdown();
+        suiteSession().setSettings(settings);
     }
 };
 
 TEST_F(OfficeConnectionTest, SecondConnectionReusesTheRunningOffice)
 {
-    OfficeApplicationServer first;
+    OfficeApplicationServer first{suiteSession()};
     first.Connect();
-    const std::optional<qint64> pid = startedOfficeProcessId();
+    const std::optional<qint64> pid = suiteSession().startedProcessId();
     ASSERT_TRUE(pid);
 
-    OfficeApplicationServer second;
+    OfficeApplicationServer second{suiteSession()};
     second.Connect();
-    EXPECT_EQ(startedOfficeProcessId(), pid);
+    EXPECT_EQ(suiteSession().startedProcessId(), pid);
     EXPECT_EQ(officesOnPipe(suiteSettings().pipeName), std::vector<qint64>{*pid});
 
     Presentation created = second.application().get_Presentations().Add(msoFalse);
@@ -73,15 +73,15 @@ TEST_F(OfficeConnectionTest, SecondConnectionReusesTheRunningOffice)
 
 TEST_F(OfficeConnectionTest, ShutdownEndsTheStartedOfficeAndTheNextConnectStartsAnother)
 {
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = startedOfficeProcessId();
+    const std::optional<qint64> pid = suiteSession().startedProcessId();
     ASSERT_TRUE(pid);
     // An open document does not keep the office alive.
     Presentation open = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
 
-    shutdownOffice();
-    EXPECT_FALSE(startedOfficeProcessId());
+    suiteSession().shutdown();
+    EXPECT_FALSE(suiteSession().startedProcessId());
     EXPECT_FALSE(processAlive(*pid));
     try {
         open.get_Slides().get_Count();
@@ -91,7 +91,7 @@ TEST_F(OfficeConnectionTest, ShutdownEndsTheStartedOfficeAndTheNextConnectStarts
     }
 
     server.Connect();
-    const std::optional<qint64> next = startedOfficeProcessId();
+    const std::optional<qint64> next = suiteSession().startedProcessId();
     ASSERT_TRUE(next);
     EXPECT_NE(*next, *pid);
     EXPECT_EQ(server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse).get_Slides().get_Count(), 3);
@@ -107,9 +107,9 @@ class KilledOfficeTest : public OfficeConnectionTest, public ::testing::WithPara
 TEST_P(KilledOfficeTest, CallFailsClearlyAndTheNextConnectStartsANewOffice)
 {
     QTemporaryDir folder;
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = startedOfficeProcessId();
+    const std::optional<qint64> pid = suiteSession().startedProcessId();
     ASSERT_TRUE(pid);
     Presentations presentations = server.application().get_Presentations();
     Presentation deck = presentations.Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
@@ -118,7 +118,7 @@ TEST_P(KilledOfficeTest, CallFailsClearlyAndTheNextConnectStartsANewOffice)
     const QString picture = folder.filePath(QStringLiteral("picture.png"));
     QImage(8, 6, QImage::Format_RGB888).save(picture);
 
-    setBeforeOfficeCallHook([&](const char *operation) {
+    suiteSession().setBeforeCallHook([&](const char *operation) {
         if (QLatin1String(operation) == QLatin1String(GetParam().operation)) {
             ::kill(static_cast<pid_t>(*pid), SIGKILL);
             waitUntilProcessEnded(*pid);
@@ -130,7 +130,7 @@ TEST_P(KilledOfficeTest, CallFailsClearlyAndTheNextConnectStartsANewOffice)
     } catch (const AppError &error) {
         EXPECT_TRUE(error.message().contains(messages::OfficeGone)) << error.what();
     }
-    setBeforeOfficeCallHook({});
+    suiteSession().setBeforeCallHook({});
 
     expectTheNextConnectStartsANewOffice(*pid);
 }
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(AtEachKindOfCall, KilledOfficeTest,
             }},
         KillCase{"Presentations.Open",
             [](Presentation &, Slide &, const QString &) {
-                OfficeApplicationServer server;
+                OfficeApplicationServer server{suiteSession()};
                 server.Connect();
                 server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
             }}),
@@ -209,13 +209,13 @@ TEST_F(OfficeConnectionTest, OfficeFoundRunningIsUsedAndLeftAlone)
     ASSERT_GT(ownersOffice, 0);
 
     reconnectWith(otherSettings());
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    EXPECT_FALSE(startedOfficeProcessId());
+    EXPECT_FALSE(suiteSession().startedProcessId());
     Presentation opened = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
     EXPECT_EQ(opened.get_Slides().get_Count(), 3);
     opened.Close();
-    shutdownOffice();
+    suiteSession().shutdown();
     EXPECT_TRUE(processAlive(ownersOffice));
 
     owner.closeWriteChannel();
@@ -256,13 +256,13 @@ protected:
             EXPECT_TRUE(owner_.waitForFinished(kChildWaitMs));
         }
         OfficeConnectionTest::TearDown();
-        setOfficeSettings(suiteSettings());
+        suiteSession().setSettings(suiteSettings());
     }
 
     // Stops the office just before the operation's call reaches it.
     static void stopOfficeBefore(const char *stopAt, qint64 office)
     {
-        setBeforeOfficeCallHook([stopAt, office](const char *operation) {
+        suiteSession().setBeforeCallHook([stopAt, office](const char *operation) {
             if (QLatin1String(operation) == QLatin1String(stopAt))
                 ::kill(static_cast<pid_t>(office), SIGSTOP);
         });
@@ -279,11 +279,11 @@ protected:
 
 TEST_F(HungOfficeTest, OurOfficeIsEndedAndTheNextConnectStartsAnother)
 {
-    setOfficeSettings(withShortLimits(suiteSettings()));
+    suiteSession().setSettings(withShortLimits(suiteSettings()));
     QTemporaryDir folder;
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = startedOfficeProcessId();
+    const std::optional<qint64> pid = suiteSession().startedProcessId();
     ASSERT_TRUE(pid);
     Presentation deck = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
     const QString image = folder.filePath(QStringLiteral("1.jpg"));
@@ -296,7 +296,7 @@ TEST_F(HungOfficeTest, OurOfficeIsEndedAndTheNextConnectStartsAnother)
         EXPECT_TRUE(error.message().contains(hungMessage(messages::OfficeHungEnded))) << error.what();
         EXPECT_TRUE(error.message().contains(image)) << error.what();
     }
-    setBeforeOfficeCallHook({});
+    suiteSession().setBeforeCallHook({});
     EXPECT_TRUE(waitUntilProcessEnded(*pid));
 
     expectTheNextConnectStartsANewOffice(*pid);
@@ -307,9 +307,9 @@ TEST_F(HungOfficeTest, AnOfficeFoundRunningIsCutOffAndLeftRunning)
     othersOffice_ = startOthersOffice();
     ASSERT_GT(othersOffice_, 0);
     reconnectWith(withShortLimits(otherSettings()));
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    ASSERT_FALSE(startedOfficeProcessId());
+    ASSERT_FALSE(suiteSession().startedProcessId());
     Presentation deck = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
 
     stopOfficeBefore("Presentation.Close", othersOffice_);
@@ -319,11 +319,11 @@ TEST_F(HungOfficeTest, AnOfficeFoundRunningIsCutOffAndLeftRunning)
     } catch (const AppError &error) {
         EXPECT_TRUE(error.message().contains(hungMessage(messages::OfficeHungLeft))) << error.what();
     }
-    setBeforeOfficeCallHook({});
+    suiteSession().setBeforeCallHook({});
     EXPECT_TRUE(processAlive(othersOffice_));
 
     // Still stopped, it holds a new connection's handshake no longer than a call.
-    OfficeApplicationServer again;
+    OfficeApplicationServer again{suiteSession()};
     try {
         again.Connect();
         ADD_FAILURE() << "connected to a stopped office";
@@ -331,7 +331,7 @@ TEST_F(HungOfficeTest, AnOfficeFoundRunningIsCutOffAndLeftRunning)
         EXPECT_TRUE(error.message().contains(hungMessage(messages::OfficeHungLeft))) << error.what();
     }
     EXPECT_TRUE(processAlive(othersOffice_));
-    EXPECT_FALSE(startedOfficeProcessId());
+    EXPECT_FALSE(suiteSession().startedProcessId());
 }
 
 struct BrokenOfficeCase {
@@ -352,7 +352,7 @@ TEST_P(BrokenOfficeTest, ConnectFailsWithAClearError)
     settings.startTimeout = std::chrono::milliseconds(500);
     reconnectWith(settings);
 
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
     try {
         server.Connect();
         ADD_FAILURE() << "connected to a broken office";
@@ -361,7 +361,7 @@ TEST_P(BrokenOfficeTest, ConnectFailsWithAClearError)
         EXPECT_TRUE(error.message().startsWith(expected.left(expected.indexOf(QStringLiteral("%s"))))) << error.what();
     }
     EXPECT_FALSE(server.isConnected());
-    EXPECT_FALSE(startedOfficeProcessId());
+    EXPECT_FALSE(suiteSession().startedProcessId());
 }
 
 QString writeScript(const QString &folder, const QByteArray &body)

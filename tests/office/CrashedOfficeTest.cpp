@@ -127,9 +127,9 @@ TEST(CrashedOfficeTest, AnIdleOrStoppedProcessIsNotTakenForCrashed)
 // Every call of the other tests looks at the real office this way too.
 TEST(CrashedOfficeTest, TheRealOfficeIsNotTakenForCrashed)
 {
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = startedOfficeProcessId();
+    const std::optional<qint64> pid = suiteSession().startedProcessId();
     ASSERT_TRUE(pid);
     EXPECT_FALSE(detail::threadInCrashHandler(*pid));
 }

@@ -46,14 +46,14 @@ int runChild(int &argc, char **argv)
     OfficeSettings settings = defaultOfficeSettings();
     settings.pipeName = QString::fromLocal8Bit(argv[2]);
     settings.profileDir = QString::fromLocal8Bit(argv[3]);
-    setOfficeSettings(settings);
-    OfficeApplicationServer server;
+    OfficeSession session(settings);
+    OfficeApplicationServer server(session);
     server.Connect();
     // Like the presentation driver's current slide: a handle that lives
     // until the program ends.
     static std::optional<Slide> lastSlide;
     lastSlide = server.application().get_Presentations().Add(msoFalse).get_Slides().Add(1, ppLayoutTitle);
-    std::printf("%lld\n", static_cast<long long>(startedOfficeProcessId().value_or(0)));
+    std::printf("%lld\n", static_cast<long long>(session.startedProcessId().value_or(0)));
     std::fflush(stdout);
     if (mode == kChildWait) {
         char ignored = 0;
@@ -68,14 +68,12 @@ int runChild(int &argc, char **argv)
 void OfficeEnvironment::SetUp()
 {
     ASSERT_TRUE(suiteFolder().isValid());
-    setOfficeSettings(suiteSettings());
-    bootstrapOfficeRuntime();
+    office_.emplace(suiteSettings());
 }
 
 void OfficeEnvironment::TearDown()
 {
-    setBeforeOfficeCallHook({});
-    shutdownOffice();
+    office_.reset();
     // The offices the tests killed could not remove their pipes.
     velloran::test::removeStalePipeFiles();
 }
@@ -114,7 +112,7 @@ QString sampleDeckPpt()
 {
     static const QString deck = [] {
         const QString fileName = suiteFolder().filePath(QStringLiteral("sample-deck.ppt"));
-        OfficeApplicationServer server;
+        OfficeApplicationServer server{suiteSession()};
         server.Connect();
         Presentation source = server.application().get_Presentations().Open(sampleDeckText(), msoFalse, msoFalse, msoFalse);
         source.SaveAs(fileName, ppSaveAsDefault, msoFalse);
@@ -143,7 +141,7 @@ QString testProgram()
 
 UnoDocument::UnoDocument(const QString &fileName)
 {
-    const css::uno::Reference<css::frame::XComponentLoader> loader(detail::connectedOfficeDesktop(), css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::frame::XComponentLoader> loader(detail::connectedOfficeDesktop(suiteSession()), css::uno::UNO_QUERY_THROW);
     model_ = loader->loadComponentFromURL(detail::fileUrl(fileName), "_blank", 0,
         detail::properties({detail::property("Hidden", css::uno::Any(true))}));
     if (!model_.is())
@@ -178,7 +176,7 @@ void UnoDocument::storeTo(const QString &fileName, const css::uno::Sequence<css:
 int openDocumentCount()
 {
     const css::uno::Reference<css::container::XEnumeration> documents
-        = detail::connectedOfficeDesktop()->getComponents()->createEnumeration();
+        = detail::connectedOfficeDesktop(suiteSession())->getComponents()->createEnumeration();
     int count = 0;
     for (; documents->hasMoreElements(); documents->nextElement())
         ++count;

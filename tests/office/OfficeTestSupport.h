@@ -7,6 +7,7 @@
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeUno.h"
 #include "tests/support/Processes.h"
+#include "tests/support/SuiteOffice.h"
 
 #include <QColor>
 #include <QImage>
@@ -25,6 +26,9 @@ class OfficeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override;
     void TearDown() override;
+
+private:
+    std::optional<velloran::test::SuiteOffice> office_;
 };
 
 // The settings the suite runs with.
@@ -51,6 +55,7 @@ QStringList childArguments(const OfficeSettings &settings, const char *mode);
 QString testProgram();
 
 using velloran::test::officesOnPipe;
+using velloran::test::suiteSession;
 using velloran::test::processAlive;
 using velloran::test::waitUntilProcessEnded;
 

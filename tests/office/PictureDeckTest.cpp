@@ -35,7 +35,7 @@ protected:
     QString path(const QString &name) const { return folder.filePath(name); }
 
     QTemporaryDir folder;
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
 };
 
 bool hasShape(Slide &slide, const QString &name)

@@ -47,7 +47,7 @@ protected:
     QString path(const QString &name) const { return folder.filePath(name); }
 
     QTemporaryDir folder;
-    OfficeApplicationServer server;
+    OfficeApplicationServer server{suiteSession()};
 };
 
 TEST_F(PresentationTest, ExportWritesEachSlideAsAJpegOfTheAskedSize)

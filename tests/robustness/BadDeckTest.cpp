@@ -169,12 +169,12 @@ TEST_F(BadDeckTest, HugeDeckExportsOnlyTheSlidesItConverts)
     const QString source = copyDeck(kHugeDeckSlides, in_.filePath(QStringLiteral("huge.ppt")));
     const QString output = out_.filePath(QStringLiteral("huge pictures.ppt"));
     int exports = 0;
-    office::setBeforeOfficeCallHook([&](const char *operation) {
+    setJobOfficeHook([&](const char *operation) {
         if (QLatin1String(operation) == QLatin1String("Slide.Export"))
             ++exports;
     });
     const JobOutcome outcome = convertLikeTheWindow(source, output);
-    office::setBeforeOfficeCallHook({});
+    setJobOfficeHook({});
     ASSERT_FALSE(outcome.error) << outcome.error->toStdString();
     EXPECT_EQ(exports, MaxExportSlides);
     EXPECT_EQ(slideCountOf(output), MaxExportSlides);

@@ -8,6 +8,7 @@
 #include "convert/PowerPointDriver.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"
 #include "tests/shell/ModalCatcher.h"
 #include "tests/support/HeldOpens.h"
@@ -31,12 +32,16 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 namespace velloran::test {
 namespace {
 
 constexpr int kSlides = 5;
+// Long enough for an office's first start on a new profile.
+constexpr int kOfficeStartMs = 60000;
 const QString kStagingPrefix = QStringLiteral(".velloran-");
 
 struct DeathCase {
@@ -68,15 +73,26 @@ protected:
         source_ = copyDeck(kSlides, in_.filePath(QStringLiteral("季度 deck.ppt")));
         output_ = out_.filePath(QStringLiteral("pictures.ppt"));
         // The office is up before the job, so that the hook knows whom to kill.
-        expectNoOfficeLeftBehind();
-        killed_ = *office::startedOfficeProcessId();
-        office::setBeforeOfficeCallHook([this](const char *operation) { beforeOfficeCall(operation); });
+        const std::optional<qint64> office = startOffice();
+        ASSERT_TRUE(office);
+        killed_ = *office;
+        setHook([this](const char *operation) { beforeOfficeCall(operation); });
     }
     void TearDown() override
     {
-        office::setBeforeOfficeCallHook({});
+        setHook({});
         watcher_.reset();
     }
+
+    // The office the conversions run on: the jobs' own here.
+    virtual std::optional<qint64> startOffice()
+    {
+        expectNoOfficeLeftBehind();
+        return jobOfficeProcess();
+    }
+    virtual void setHook(std::function<void(const char *operation)> hook) { setJobOfficeHook(std::move(hook)); }
+    virtual std::optional<qint64> officeProcess() { return jobOfficeProcess(); }
+    virtual void expectOnlyItsOffice() { expectNoOfficeLeftBehind(); }
 
     void beforeOfficeCall(const char *operation)
     {
@@ -84,7 +100,8 @@ protected:
         if (QLatin1String(operation) != QLatin1String(death.operation) || ++calls_ != death.occurrence)
             return;
         if (!death.whileWriting) {
-            killOffice();
+            ::kill(static_cast<pid_t>(killed_), SIGKILL);
+            ASSERT_TRUE(waitUntilProcessEnded(killed_));
             return;
         }
         const QStringList staging = folderEntries(out_.path()).filter(kStagingPrefix);
@@ -103,7 +120,7 @@ protected:
     void expectTheJobLeftNothing()
     {
         watcher_.reset();
-        office::setBeforeOfficeCallHook({});
+        setHook({});
         expectNoFilesLeftBehind(output_);
         EXPECT_EQ(readFile(source_), readFile(soundDeck(kSlides)));
         EXPECT_EQ(folderEntries(in_.path()), QStringList{QFileInfo(source_).fileName()});
@@ -115,11 +132,11 @@ protected:
     void expectTheNextConversionSucceeds(const std::function<void()> &convert)
     {
         convert();
-        const std::optional<qint64> office = office::startedOfficeProcessId();
+        const std::optional<qint64> office = officeProcess();
         ASSERT_TRUE(office);
         EXPECT_NE(*office, killed_);
         EXPECT_EQ(slideCountOf(output_), kSlides);
-        expectNoOfficeLeftBehind();
+        expectOnlyItsOffice();
         EXPECT_FALSE(QFileInfo::exists(WorkFolder()));
     }
 
@@ -149,20 +166,42 @@ TEST_P(DeadOfficeTest, JobEndsClearlyAndTheNextStartsANewOffice)
 INSTANTIATE_TEST_SUITE_P(Moments, DeadOfficeTest, ::testing::ValuesIn(kDeathCases),
     [](const ::testing::TestParamInfo<DeathCase> &info) { return std::string(info.param.label); });
 
-// The same through the main window: the error box, and the window ready for
-// the next conversion.
+// The same through the main window, on the office of its own that it
+// starts: the error box, and the window ready for the next conversion.
 class DeadOfficeInTheWindowTest : public DeadOfficeTest {
 protected:
     void TearDown() override
     {
         DeadOfficeTest::TearDown();
+        window_.reset();
+        EXPECT_TRUE(officesOnPipe(settings_.pipeName).empty());
         QFile::remove(SettingsFileName());
     }
+
+    std::optional<qint64> startOffice() override
+    {
+        window_ = std::make_unique<TFrmwordtopdf>(nullptr, settings_);
+        window_->connectOfficeEarly();
+        const office::OfficeSession &session = window_->officeThread().session();
+        const bool answered
+            = QTest::qWaitFor([&] { return session.startedProcessId() && !session.connectionPending(); }, kOfficeStartMs);
+        return answered ? session.startedProcessId() : std::nullopt;
+    }
+    // Posted ahead of the conversion, to the thread that runs it.
+    void setHook(std::function<void(const char *operation)> hook) override
+    {
+        window_->officeThread().post([hook = std::move(hook)](office::OfficeSession &session) { session.setBeforeCallHook(hook); });
+    }
+    std::optional<qint64> officeProcess() override { return window_->officeThread().session().startedProcessId(); }
+    void expectOnlyItsOffice() override { EXPECT_EQ(officesOnPipe(settings_.pipeName), std::vector<qint64>{*officeProcess()}); }
+
+    const office::OfficeSettings settings_ = office::separateOfficeSettings(jobOfficeSettings(), 1);
+    std::unique_ptr<TFrmwordtopdf> window_;
 };
 
 TEST_P(DeadOfficeInTheWindowTest, ErrorBoxAndTheConvertButtonIsBack)
 {
-    TFrmwordtopdf window;
+    TFrmwordtopdf &window = *window_;
     window.show();
     window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(source_);
     window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output_);

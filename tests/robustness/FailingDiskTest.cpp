@@ -3,6 +3,7 @@
 // left under the output's name.
 
 #include "tests/robustness/RobustnessSupport.h"
+#include "tests/support/SuiteOffice.h"
 
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
@@ -68,7 +69,7 @@ qint64 savedDeckSize()
     static const qint64 size = [] {
         const QTemporaryDir folder;
         const QString saved = folder.filePath(QStringLiteral("saved.ppt"));
-        office::OfficeApplicationServer server;
+        office::OfficeApplicationServer server{suiteSession()};
         server.Connect();
         office::Presentation deck = openDeck(server);
         deck.SaveAs(saved, office::ppSaveAsDefault, office::msoFalse);
@@ -125,7 +126,7 @@ protected:
 TEST_P(FailingDiskTest, SaveAsFailsAndLeavesNoPartialFile)
 {
     makeDiskFail(savedDeckSize());
-    office::OfficeApplicationServer server;
+    office::OfficeApplicationServer server{suiteSession()};
     server.Connect();
     office::Presentation deck = openDeck(server);
     std::optional<QString> message;
@@ -163,7 +164,7 @@ TEST(FullDisk, FailedSaveKeepsTheFileItWouldHaveReplaced)
     writeFile(output, kKeptContent.toUtf8());
     ASSERT_TRUE(disk.fillLeaving(kFreeOnFullDisk));
 
-    office::OfficeApplicationServer server;
+    office::OfficeApplicationServer server{suiteSession()};
     server.Connect();
     office::Presentation deck = openDeck(server);
     EXPECT_THROW(deck.SaveAs(output, office::ppSaveAsDefault, office::msoFalse), AppError);

@@ -48,20 +48,20 @@ protected:
         source_ = copyDeck(kSlides, in_.filePath(QStringLiteral("deck.ppt")));
         output_ = out_.filePath(QStringLiteral("pictures.ppt"));
         expectNoOfficeLeftBehind();
-        stopped_ = *office::startedOfficeProcessId();
-        saved_ = office::officeSettings();
+        stopped_ = *jobOfficeProcess();
+        saved_ = jobOfficeSettings();
         office::OfficeSettings settings = saved_;
         settings.callLimits = {kLimit, kLimit, kLimit};
-        office::setOfficeSettings(settings);
-        office::setBeforeOfficeCallHook([this](const char *operation) {
+        setJobOfficeSettings(settings);
+        setJobOfficeHook([this](const char *operation) {
             if (QLatin1String(operation) == QLatin1String(GetParam().operation) && ++calls_ == GetParam().occurrence)
                 ::kill(static_cast<pid_t>(stopped_), SIGSTOP);
         });
     }
     void TearDown() override
     {
-        office::setBeforeOfficeCallHook({});
-        office::setOfficeSettings(saved_);
+        setJobOfficeHook({});
+        setJobOfficeSettings(saved_);
     }
 
     QTemporaryDir in_;
@@ -80,7 +80,7 @@ TEST_P(HungOfficeJobTest, JobEndsWithinTheLimitAndTheNextStartsANewOffice)
     const JobOutcome outcome = convertLikeTheWindow(source_, output_);
     // For the record of how long a hung office holds a job, not a check.
     std::cout << "job ended " << clock.elapsed() << " ms after it began, with a limit of " << kLimitSeconds << " s\n";
-    office::setBeforeOfficeCallHook({});
+    setJobOfficeHook({});
 
     ASSERT_TRUE(outcome.error);
     const QString hung = formatMessage(office::messages::OfficeHungEnded, {QString::fromLatin1(kLimitSeconds)});
@@ -94,7 +94,7 @@ TEST_P(HungOfficeJobTest, JobEndsWithinTheLimitAndTheNextStartsANewOffice)
 
     const JobOutcome next = convertLikeTheWindow(source_, output_);
     EXPECT_FALSE(next.error) << next.error->toStdString();
-    const std::optional<qint64> office = office::startedOfficeProcessId();
+    const std::optional<qint64> office = jobOfficeProcess();
     ASSERT_TRUE(office);
     EXPECT_NE(*office, stopped_);
     EXPECT_EQ(slideCountOf(output_), kSlides);

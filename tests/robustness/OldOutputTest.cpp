@@ -74,7 +74,7 @@ protected:
             ASSERT_TRUE(disk_->fillLeaving(kFreeOnFullDisk));
         }
         if (failure.operation) {
-            office::setBeforeOfficeCallHook([this](const char *operation) {
+            setJobOfficeHook([this](const char *operation) {
                 if (QLatin1String(operation) == QLatin1String(GetParam().operation) && ++calls_ == GetParam().occurrence)
                     GetParam().happen();
             });
@@ -82,7 +82,7 @@ protected:
     }
     void TearDown() override
     {
-        office::setBeforeOfficeCallHook({});
+        setJobOfficeHook({});
         disk_.reset();
     }
 
@@ -97,7 +97,7 @@ protected:
 TEST_P(OldOutputTest, SurvivesAJobThatEndsBeforeItsDeckIsWhole)
 {
     const JobOutcome outcome = convertLikeTheWindow(source_, output_, ExistingOutput::Replace);
-    office::setBeforeOfficeCallHook({});
+    setJobOfficeHook({});
     EXPECT_EQ(outcome.error.has_value(), GetParam().endsInError);
     EXPECT_EQ(readFile(output_), kOldDeck);
     QStringList expected{QStringLiteral("pictures.ppt")};

@@ -6,7 +6,9 @@
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 #include "platform/office/OfficeUno.h"
+#include "tests/support/SuiteOffice.h"
 #include "tests/support/TestDecks.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
@@ -17,6 +19,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
@@ -108,6 +112,65 @@ bool TmpfsMount::fillLeaving(qint64 freeBytes)
     return filler.resize(std::max<qint64>(0, filler.size() - freeBytes));
 }
 
+namespace {
+
+std::unique_ptr<office::OfficeThread> &jobThread()
+{
+    static std::unique_ptr<office::OfficeThread> thread;
+    return thread;
+}
+
+} // namespace
+
+JobOffice::JobOffice(const office::OfficeSettings &settings)
+{
+    jobThread() = std::make_unique<office::OfficeThread>(settings);
+}
+
+JobOffice::~JobOffice()
+{
+    jobThread().reset();
+}
+
+void onJobOffice(const std::function<void(office::OfficeSession &session)> &work)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    jobThread()->post([&](office::OfficeSession &session) {
+        try {
+            work(session);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+std::optional<qint64> jobOfficeProcess()
+{
+    return jobThread()->session().startedProcessId();
+}
+
+void setJobOfficeHook(std::function<void(const char *operation)> hook)
+{
+    onJobOffice([&hook](office::OfficeSession &session) { session.setBeforeCallHook(std::move(hook)); });
+}
+
+office::OfficeSettings jobOfficeSettings()
+{
+    office::OfficeSettings settings;
+    onJobOffice([&settings](office::OfficeSession &session) { settings = session.settings(); });
+    return settings;
+}
+
+void setJobOfficeSettings(const office::OfficeSettings &settings)
+{
+    onJobOffice([&settings](office::OfficeSession &session) { session.setSettings(settings); });
+}
+
 JobProgress &windowProgress()
 {
     static JobProgress progress;
@@ -127,7 +190,10 @@ JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &output
         });
         if (go) {
             outcome.jobRan = true;
-            RunConversion(lock, windowProgress(), sourceName, outputName);
+            PrepareConversions();
+            // The progress belongs to this thread, as the window's does.
+            JobProgress &progress = windowProgress();
+            onJobOffice([&](office::OfficeSession &session) { RunConversion(session, lock, progress, sourceName, outputName); });
         }
     } catch (const AppError &error) {
         outcome.error = error.message();
@@ -145,9 +211,9 @@ void expectNoFilesLeftBehind(const QString &outputName)
 void expectNoOfficeLeftBehind()
 {
     EXPECT_EQ(openDocumentCount(), 0);
-    const std::optional<qint64> office = office::startedOfficeProcessId();
+    const std::optional<qint64> office = jobOfficeProcess();
     ASSERT_TRUE(office);
-    EXPECT_EQ(officesOnPipe(office::officeSettings().pipeName), std::vector<qint64>{*office});
+    EXPECT_EQ(officesOnPipe(jobOfficeSettings().pipeName), std::vector<qint64>{*office});
 }
 
 void expectNothingLeftBehind(const QString &outputName)
@@ -158,7 +224,7 @@ void expectNothingLeftBehind(const QString &outputName)
 
 void killOffice()
 {
-    const std::optional<qint64> pid = office::startedOfficeProcessId();
+    const std::optional<qint64> pid = jobOfficeProcess();
     ASSERT_TRUE(pid);
     ::kill(static_cast<pid_t>(*pid), SIGKILL);
     ASSERT_TRUE(waitUntilProcessEnded(*pid));
@@ -166,11 +232,13 @@ void killOffice()
 
 int openDocumentCount()
 {
-    const css::uno::Reference<css::container::XEnumeration> documents
-        = office::detail::connectedOfficeDesktop()->getComponents()->createEnumeration();
     int count = 0;
-    for (; documents->hasMoreElements(); documents->nextElement())
-        ++count;
+    onJobOffice([&count](office::OfficeSession &session) {
+        const css::uno::Reference<css::container::XEnumeration> documents
+            = office::detail::connectedOfficeDesktop(session)->getComponents()->createEnumeration();
+        for (; documents->hasMoreElements(); documents->nextElement())
+            ++count;
+    });
     return count;
 }
 
@@ -215,7 +283,7 @@ void storeWithPassword(const QString &fileName, const css::uno::Sequence<css::be
     const QString flat = writeFlatDeck(folder.path(), QStringLiteral("secret"), kPasswordDeckSlides);
     using office::detail::properties;
     using office::detail::property;
-    const css::uno::Reference<css::frame::XComponentLoader> loader(office::detail::connectedOfficeDesktop(), css::uno::UNO_QUERY_THROW);
+    const css::uno::Reference<css::frame::XComponentLoader> loader(office::detail::connectedOfficeDesktop(suiteSession()), css::uno::UNO_QUERY_THROW);
     const css::uno::Reference<css::lang::XComponent> document = loader->loadComponentFromURL(
         office::detail::fileUrl(flat), "_blank", 0, properties({property("Hidden", css::uno::Any(true))}));
     const ScopeExit close([&] {

@@ -11,11 +11,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace velloran {
 class JobProgress;
+namespace office {
+class OfficeSession;
+class OfficeThread;
+struct OfficeSettings;
+}
 }
 
 namespace velloran::test {
@@ -46,6 +52,27 @@ private:
     QString error_;
 };
 
+// The office the jobs run on, on an office thread as the programs have it,
+// beside the suite's office that makes the decks. Made by main before the
+// tests run and ended after them.
+class JobOffice {
+public:
+    explicit JobOffice(const office::OfficeSettings &settings);
+    ~JobOffice();
+    JobOffice(const JobOffice &) = delete;
+    JobOffice &operator=(const JobOffice &) = delete;
+};
+
+// Runs work on the job office's thread with its session and returns once it
+// has, this thread's events going on meanwhile; raises what work raised.
+void onJobOffice(const std::function<void(office::OfficeSession &session)> &work);
+// The office the job office started and holds, if any.
+std::optional<qint64> jobOfficeProcess();
+// Called on the job office's thread before each office call of the jobs.
+void setJobOfficeHook(std::function<void(const char *operation)> hook);
+office::OfficeSettings jobOfficeSettings();
+void setJobOfficeSettings(const office::OfficeSettings &settings);
+
 struct JobOutcome {
     std::optional<QString> error;    // the message the user sees, if any
     bool jobRan = false;             // the names passed and the job itself ran
@@ -60,8 +87,8 @@ enum class ExistingOutput {
 // The progress the jobs of convertLikeTheWindow report to.
 JobProgress &windowProgress();
 
-// The convert command as the main window runs it: the name checks, then
-// both phases.
+// The convert command as the main window runs it: the name checks on this
+// thread, then both phases on the job office's thread.
 JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &outputName,
                                 ExistingOutput existing = ExistingOutput::Unexpected);
 

@@ -1,16 +1,21 @@
-// The robustness tests: one office of their own, started by the code under
-// test, and a mount namespace of their own for the failing disks they mount.
+// The robustness tests: two offices of their own, started by the code under
+// test, one making the decks and one, on an office thread, running the jobs;
+// and a mount namespace of their own for the failing disks they mount.
 
 #include "app/Application.h"
 #include "platform/office/OfficeConnection.h"
 #include "tests/robustness/RobustnessSupport.h"
+#include "tests/support/SuiteOffice.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -25,15 +30,16 @@ int main(int argc, char *argv[])
     ::testing::InitGoogleTest(&argc, argv);
 
     const velloran::test::TestHome home;
-    const QTemporaryDir profile;
+    const QTemporaryDir profiles;
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-robustness-%1").arg(QCoreApplication::applicationPid());
-    settings.profileDir = profile.path();
-    velloran::office::setOfficeSettings(settings);
-    velloran::office::bootstrapOfficeRuntime();
+    settings.profileDir = QDir(profiles.path()).filePath(QStringLiteral("decks"));
+    std::optional<velloran::test::SuiteOffice> decks(std::in_place, settings);
+    std::optional<velloran::test::JobOffice> jobs(std::in_place, velloran::office::separateOfficeSettings(settings, 1));
 
     const int result = velloran::test::suiteExitCode(RUN_ALL_TESTS());
-    velloran::office::shutdownOffice();
+    jobs.reset();
+    decks.reset();
     // The offices the tests killed could not remove their pipes.
     velloran::test::removeStalePipeFiles();
     return result;

@@ -1,8 +1,11 @@
-// The main of the test programs that use the office: one office, on a pipe
-// and profile of the test run's own, started by the code under test and
-// ended when the tests end.
+// The main of the test programs that use the office: one office for the
+// suite, on a pipe and profile of the test run's own, started by the code
+// under test and ended when the tests end. What the conversions share is
+// made first, as the programs make it.
 
+#include "convert/ConversionJob.h"
 #include "platform/office/OfficeConnection.h"
+#include "tests/support/SuiteOffice.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
@@ -11,6 +14,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -22,11 +27,11 @@ int main(int argc, char *argv[])
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-test-%1").arg(QCoreApplication::applicationPid());
     settings.profileDir = profile.path();
-    velloran::office::setOfficeSettings(settings);
-    velloran::office::bootstrapOfficeRuntime();
+    std::optional<velloran::test::SuiteOffice> office(std::in_place, settings);
+    velloran::PrepareConversions();
 
     const int result = velloran::test::suiteExitCode(RUN_ALL_TESTS());
-    velloran::office::shutdownOffice();
+    office.reset();
     // The offices the tests killed could not remove their pipes.
     velloran::test::removeStalePipeFiles();
     return result;

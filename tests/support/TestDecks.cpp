@@ -1,4 +1,5 @@
 #include "tests/support/TestDecks.h"
+#include "tests/support/SuiteOffice.h"
 
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
@@ -114,7 +115,7 @@ QString hiddenSourceName(const QString &fileName)
 // The flat deck written as target by the office; the flat one goes.
 QString saveThroughOffice(const QString &flat, const QString &target)
 {
-    office::OfficeApplicationServer server;
+    office::OfficeApplicationServer server{suiteSession()};
     server.Connect();
     office::Presentation deck =
         server.application().get_Presentations().Open(flat, office::msoFalse, office::msoFalse, office::msoFalse);
@@ -237,7 +238,7 @@ QString makeTextDeck(const QString &folder, const QString &fileName, const std::
 
 int slideCountOf(const QString &fileName)
 {
-    office::OfficeApplicationServer server;
+    office::OfficeApplicationServer server{suiteSession()};
     server.Connect();
     office::Presentation deck = server.application().get_Presentations().Open(
         fileName, office::msoFalse, office::msoFalse, office::msoFalse);
@@ -249,7 +250,7 @@ int slideCountOf(const QString &fileName)
 std::vector<QImage> backgroundPicturesOf(const QString &fileName)
 {
     using office::detail::property;
-    const css::uno::Reference<css::frame::XComponentLoader> loader(office::detail::connectedOfficeDesktop(),
+    const css::uno::Reference<css::frame::XComponentLoader> loader(office::detail::connectedOfficeDesktop(suiteSession()),
                                                                    css::uno::UNO_QUERY_THROW);
     const css::uno::Reference<css::lang::XComponent> model = loader->loadComponentFromURL(
         office::detail::fileUrl(fileName), "_blank", 0,

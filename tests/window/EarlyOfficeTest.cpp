@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &window_ && event->type() == QEvent::Paint && office::officeConnectionPending())
+        if (watched == &window_ && event->type() == QEvent::Paint && window_.officeThread().session().connectionPending())
             ++paints;
         return false;
     }
@@ -70,12 +71,12 @@ protected:
 private:
     void tick()
     {
-        if (!office::officeConnectionPending())
+        if (!window_.officeThread().session().connectionPending())
             return;
         ++ticks;
         if (convert_->isEnabled())
             ++ticksWithConvertEnabled;
-        const std::set<qint64> now = officesOnPipe(office::officeSettings().pipeName);
+        const std::set<qint64> now = officesOnPipe(office::defaultOfficeSettings().pipeName);
         mostOfficesAtOnce = std::max(mostOfficesAtOnce, now.size());
         offices.insert(now.begin(), now.end());
         window_.update();
@@ -93,17 +94,12 @@ protected:
         removeSettings();
         // A profile the office has set up before, as after the program's
         // first run, so that one office process serves the whole start.
-        office::OfficeApplicationServer server;
-        server.Connect();
+        office::OfficeSession session;
+        office::OfficeApplicationServer(session).Connect();
         deck_ = test::makeDeck(folder_.path(), QStringLiteral("deck.ppt"), kDeckSlides);
-        office::shutdownOffice();
     }
 
-    void TearDown() override
-    {
-        office::shutdownOffice();
-        removeSettings();
-    }
+    void TearDown() override { removeSettings(); }
 
     static void removeSettings() { QFile::remove(SettingsFileName()); }
 
@@ -128,14 +124,15 @@ TEST_F(EarlyOffice, WindowRepaintsWhileTheOfficeStarts)
     TFrmwordtopdf window;
     open(window);
     const ConnectingWatch watch(window);
-    ASSERT_TRUE(QTest::qWaitFor([] { return office::officeConnectionPending(); }, kEventWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !office::officeConnectionPending(); }, kEventWaitMs));
+    const office::OfficeSession &session = window.officeThread().session();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.connectionPending(); }, kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session.connectionPending(); }, kEventWaitMs));
 
     EXPECT_GT(watch.ticks, 0);
     EXPECT_GT(watch.paints, 0);
     // Nothing pressed: the button stays usable while the office starts.
     EXPECT_EQ(watch.ticksWithConvertEnabled, watch.ticks);
-    EXPECT_TRUE(office::startedOfficeProcessId());
+    EXPECT_TRUE(session.startedProcessId());
     EXPECT_TRUE(catcher.boxes().empty());
 }
 
@@ -144,9 +141,10 @@ TEST_F(EarlyOffice, ConversionPressedBeforeTheOfficeAnswersUsesThatOffice)
     test::MessageBoxCatcher catcher;
     TFrmwordtopdf window;
     open(window);
-    ASSERT_TRUE(QTest::qWaitFor([] { return office::startedOfficeProcessId().has_value(); }, kEventWaitMs));
-    const qint64 early = *office::startedOfficeProcessId();
-    ASSERT_TRUE(office::officeConnectionPending());
+    const office::OfficeSession &session = window.officeThread().session();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.startedProcessId().has_value(); }, kEventWaitMs));
+    const qint64 early = *session.startedProcessId();
+    ASSERT_TRUE(session.connectionPending());
 
     const ConnectingWatch watch(window);
     ASSERT_TRUE(test::convertInWindow(window));
@@ -160,25 +158,22 @@ TEST_F(EarlyOffice, ConversionPressedBeforeTheOfficeAnswersUsesThatOffice)
     EXPECT_EQ(watch.ticksWithConvertEnabled, 0);
     EXPECT_EQ(watch.offices, std::set<qint64>{early});
     EXPECT_EQ(watch.mostOfficesAtOnce, 1u);
-    EXPECT_EQ(office::startedOfficeProcessId(), early);
-    EXPECT_EQ(officesOnPipe(office::officeSettings().pipeName), std::set<qint64>{early});
+    EXPECT_EQ(session.startedProcessId(), early);
+    EXPECT_EQ(officesOnPipe(office::defaultOfficeSettings().pipeName), std::set<qint64>{early});
 }
 
 TEST_F(EarlyOffice, FailedStartShowsOnlyWithTheConversion)
 {
-    const office::OfficeSettings suite = office::officeSettings();
-    office::OfficeSettings missing = suite;
+    office::OfficeSettings missing = office::defaultOfficeSettings();
     missing.officeProgram = QDir(folder_.path()).filePath(QStringLiteral("soffice.bin"));
-    office::setOfficeSettings(missing);
 
     test::MessageBoxCatcher catcher;
-    TFrmwordtopdf window;
+    TFrmwordtopdf window(nullptr, missing);
     open(window);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !office::officeConnectionPending(); }, kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.officeThread().session().connectionPending(); }, kEventWaitMs));
     EXPECT_TRUE(catcher.boxes().empty());
 
     ASSERT_TRUE(test::convertInWindow(window));
-    office::setOfficeSettings(suite);
     ASSERT_EQ(catcher.boxes().size(), 1u);
     EXPECT_EQ(catcher.boxes().front().text,
               QStringLiteral("找不到办公套件程序 \"%1\"，请安装 LibreOffice Impress.").arg(missing.officeProgram));

@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"
 #include "tests/shell/ModalCatcher.h"
 #include "tests/support/ProgramHome.h"
@@ -174,14 +175,15 @@ TEST(EndDuringConversion, StopsTheJobWithoutAskingAndThenClosesTheWindow)
     // What the signal's event does, at the first slide's export: the job
     // goes on to its next step while the window thread takes the event.
     std::atomic_bool asked = false;
-    office::setBeforeOfficeCallHook([&](const char *operation) {
-        if (!asked && QLatin1String(operation) == QLatin1String("Slide.Export")) {
-            asked = true;
-            QMetaObject::invokeMethod(&window, &TFrmwordtopdf::closeForExit, Qt::BlockingQueuedConnection);
-        }
+    window.officeThread().post([&](office::OfficeSession &session) {
+        session.setBeforeCallHook([&](const char *operation) {
+            if (!asked && QLatin1String(operation) == QLatin1String("Slide.Export")) {
+                asked = true;
+                QMetaObject::invokeMethod(&window, &TFrmwordtopdf::closeForExit, Qt::BlockingQueuedConnection);
+            }
+        });
     });
     ASSERT_TRUE(test::convertInWindow(window));
-    office::setBeforeOfficeCallHook({});
 
     ASSERT_TRUE(asked);
     // Stopped while exporting: nothing is built, and nobody was asked.

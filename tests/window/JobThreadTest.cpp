@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "convert/Progress.h"
 #include "platform/office/OfficeConnection.h"
+#include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TestDecks.h"
@@ -96,28 +97,17 @@ class JobThreadTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        suite_ = office::officeSettings();
         deck_ = test::makeDeck(folder_.path(), QStringLiteral("deck.ppt"), kDeckSlides);
         QFile::remove(SettingsFileName());
     }
 
-    void TearDown() override
-    {
-        office::setBeforeOfficeCallHook({});
-        office::setOfficeSettings(suite_);
-        QFile::remove(SettingsFileName());
-    }
+    void TearDown() override { QFile::remove(SettingsFileName()); }
 
-    static void useShortBounds()
-    {
-        office::OfficeSettings settings = office::officeSettings();
-        settings.callLimits = {kShortBound, kShortBound, kShortBound};
-        office::setOfficeSettings(settings);
-    }
+    void useShortBounds() { settings_.callLimits = {kShortBound, kShortBound, kShortBound}; }
 
     std::unique_ptr<TFrmwordtopdf> openWindow() const
     {
-        auto window = std::make_unique<TFrmwordtopdf>();
+        auto window = std::make_unique<TFrmwordtopdf>(nullptr, settings_);
         window->show();
         window->findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(deck_);
         window->findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output());
@@ -128,9 +118,16 @@ protected:
     static std::optional<qint64> officeStartedEarly(TFrmwordtopdf &window)
     {
         window.connectOfficeEarly();
+        const office::OfficeSession &session = window.officeThread().session();
         const bool answered = QTest::qWaitFor(
-            [] { return office::startedOfficeProcessId().has_value() && !office::officeConnectionPending(); }, kEventWaitMs);
-        return answered ? office::startedOfficeProcessId() : std::nullopt;
+            [&] { return session.startedProcessId().has_value() && !session.connectionPending(); }, kEventWaitMs);
+        return answered ? session.startedProcessId() : std::nullopt;
+    }
+
+    // Set on the window's office thread, ahead of the job posted next.
+    static void setBeforeOfficeCallHook(TFrmwordtopdf &window, std::function<void(const char *)> hook)
+    {
+        window.officeThread().post([hook = std::move(hook)](office::OfficeSession &session) { session.setBeforeCallHook(hook); });
     }
 
     // Closes the window, as its title bar's button does, before the
@@ -139,7 +136,7 @@ protected:
     static void closeBeforeOfficeCall(const char *operation, int occurrence, TFrmwordtopdf &window, BoxAnswerer &answerer)
     {
         auto seen = std::make_shared<std::atomic_int>(0);
-        office::setBeforeOfficeCallHook([=, &window, &answerer](const char *called) {
+        setBeforeOfficeCallHook(window, [=, &window, &answerer](const char *called) {
             if (QLatin1String(called) != QLatin1String(operation) || ++*seen != occurrence)
                 return;
             QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
@@ -151,7 +148,7 @@ protected:
 
     QTemporaryDir folder_;
     QString deck_;
-    office::OfficeSettings suite_;
+    office::OfficeSettings settings_ = office::defaultOfficeSettings();
 };
 
 // Closing the window during a conversion asks the stop question, with the
@@ -184,7 +181,7 @@ TEST_F(JobThreadTest, ClosingTheWindowMidJobAsksAndClosesWhenTheJobHasEnded)
         BoxAnswerer answerer(c.answer, c.holdFor);
         closeBeforeOfficeCall(c.operation, c.occurrence, *window, answerer);
         ASSERT_TRUE(test::convertInWindow(*window));
-        office::setBeforeOfficeCallHook({});
+        setBeforeOfficeCallHook(*window, {});
 
         const bool confirmed = c.answer == QMessageBox::Ok;
         EXPECT_EQ(answerer.questions, 1);
@@ -193,7 +190,7 @@ TEST_F(JobThreadTest, ClosingTheWindowMidJobAsksAndClosesWhenTheJobHasEnded)
             EXPECT_EQ(test::slideCountOf(output()), c.slides);
         else
             EXPECT_FALSE(QFileInfo::exists(output()));
-        EXPECT_EQ(office::startedOfficeProcessId(), office);
+        EXPECT_EQ(window->officeThread().session().startedProcessId(), office);
         if (confirmed) {
             EXPECT_TRUE(QTest::qWaitFor([&window] { return !window->isVisible(); }, kEventWaitMs));
             EXPECT_TRUE(QFileInfo::exists(SettingsFileName()));
@@ -203,8 +200,7 @@ TEST_F(JobThreadTest, ClosingTheWindowMidJobAsksAndClosesWhenTheJobHasEnded)
         }
 
         window.reset();
-        EXPECT_FALSE(office::startedOfficeProcessId());
-        EXPECT_TRUE(test::officesOnPipe(office::officeSettings().pipeName).empty());
+        EXPECT_TRUE(test::officesOnPipe(settings_.pipeName).empty());
     }
 }
 
@@ -297,7 +293,7 @@ TEST_F(JobThreadTest, AStoppedOfficeDoesNotHoldTheProgramsEnd)
 
     window.reset();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(*office)));
-    EXPECT_TRUE(test::officesOnPipe(office::officeSettings().pipeName).empty());
+    EXPECT_TRUE(test::officesOnPipe(settings_.pipeName).empty());
     test::removeStalePipeFiles();
 }
 
