@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -46,6 +47,7 @@ const QString kWorkBaseNotWritable = QStringLiteral("文件夹%s不能写入，�
 const QString kWorkFolderLockFailed = QStringLiteral("无法在文件夹%s中锁定工作文件夹");
 const QString kOutputEndingRefused = QStringLiteral("无法写出%s：输出文件须以 %s 结尾，或不带扩展名");
 const QString kLockTakenOver = QStringLiteral("锁文件%s不是本程序留下的，已接管工作文件夹");
+const QString kOnlyHiddenSlides = QStringLiteral("无法写出%s：要转换的幻灯片都是隐藏的，而 PDF 不含隐藏的幻灯片");
 
 // The endings an output may have; one without an ending is PowerPoint 97-2003.
 const QStringList kOutputEndings{QStringLiteral(".ppt"), QStringLiteral(".pptx"), QStringLiteral(".odp"), QStringLiteral(".pdf")};
@@ -104,6 +106,8 @@ public:
     virtual void begin(const SlideShape &shape) = 0;
     virtual void addSlide(const QString &picture, bool hidden) = 0;
     virtual void save(const QString &outputName) = 0;
+    // The pages of an output that counts pages rather than slides.
+    virtual std::optional<int> pagesWritten() const { return std::nullopt; }
 };
 
 // A presentation that the office builds and writes.
@@ -140,11 +144,16 @@ public:
         if (!hidden)
             pdf_.addPage(picture, widthPoints_, heightPoints_);
     }
+    // A PDF without a page would look like a failed file rather than a deck
+    // of hidden slides.
     void save(const QString &outputName) override
     {
+        if (pdf_.pageCount() == 0)
+            throw AppError(formatMessage(kOnlyHiddenSlides, outputName));
         progress_.MarkJobPhase(JobPhase::Save);
         pdf_.save(outputName);
     }
+    std::optional<int> pagesWritten() const override { return pdf_.pageCount(); }
 
 private:
     const JobProgress &progress_;
@@ -255,9 +264,10 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
     return true;
 }
 
-// The number of picture slides saved, and whether a stop ended the build.
-std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outputName, const ExportedDeck &exported,
-                                      const QString &workFolder)
+// The number of picture slides saved, whether a stop ended the build, and
+// the pages of an output that counts them.
+std::tuple<int, bool, std::optional<int>> BuildPictureDeck(JobProgress &progress, const QString &outputName,
+                                                           const ExportedDeck &exported, const QString &workFolder)
 {
     const ScopeExit closeProgress([&] { progress.EndProgress(); });
     const std::unique_ptr<PictureDeckBuilder> deck = builderFor(progress, outputName);
@@ -286,7 +296,7 @@ std::pair<int, bool> BuildPictureDeck(JobProgress &progress, const QString &outp
         stopped = progress.StepProgress(kProgressStep);
     }
     deck->save(outputName);
-    return {saved, stopped};
+    return {saved, stopped, deck->pagesWritten()};
 }
 
 ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress, const QString &sourceName,
@@ -306,7 +316,7 @@ ConversionResult RunConversion(const WorkFolderLock &lock, JobProgress &progress
         result.stopped = true;
         return result;
     }
-    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(progress, outputName, exported, lock.folder());
+    std::tie(result.savedSlides, result.stopped, result.pagesWritten) = BuildPictureDeck(progress, outputName, exported, lock.folder());
     return result;
 }
 
