@@ -24,6 +24,8 @@ const QString kOutputExists = QStringLiteral("%s已存在；要替换它，请�
 const QString kStopped = QStringLiteral("已中止");
 const QString kStoppedAfterSaving = QStringLiteral("已中止；已做好的 %1 张幻灯片已保存到 %2");
 const QString kWritten = QStringLiteral("幻灯片 %1/%2 → %3");
+// A PDF leaves hidden slides out: it says how many pages it holds.
+const QString kWrittenPages = QStringLiteral("幻灯片 %1/%2，%3 页 → %4");
 const QString kWrittenThenStopped = QStringLiteral("%1，已完整写出；之后已中止");
 const QString kNotConverted = QStringLiteral("未转换（已中止）");
 const QString kWaiting = QStringLiteral("另一个转换正在使用工作文件夹%s，等它结束后再开始");
@@ -39,7 +41,10 @@ void printError(const QString &program, const QString &source, const QString &me
 QString resultText(const ConversionResult &result, const QString &output, bool interrupted)
 {
     if (!result.stopped) {
-        const QString written = kWritten.arg(result.savedSlides).arg(result.sourceSlides).arg(output);
+        const QString written = result.pagesWritten
+            ? kWrittenPages.arg(QString::number(result.savedSlides), QString::number(result.sourceSlides),
+                                QString::number(*result.pagesWritten), output)
+            : kWritten.arg(result.savedSlides).arg(result.sourceSlides).arg(output);
         return interrupted ? kWrittenThenStopped.arg(written) : written;
     }
     if (result.savedSlides > 0)
@@ -160,7 +165,8 @@ void BatchConverter::startPair(Worker &worker)
         return;
     }
     worker.pair = next_++;
-    const auto &[source, output] = request_.pairs[worker.pair];
+    const QString &source = request_.pairs[worker.pair].first;
+    const QString &output = request_.pairs[worker.pair].second;
     worker.deckName = QFileInfo(source).fileName();
     const WorkFolderWait wait = request_.wait ? waitForWorkFolder(source) : WorkFolderWait();
     worker.runner.start([&worker, wait, source, output, overwrite = request_.overwrite](office::OfficeSession &session) {

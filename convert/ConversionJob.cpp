@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -47,6 +48,7 @@ const QString kWorkBaseNotWritable = QStringLiteral("文件夹%s不能写入，�
 const QString kWorkFolderLockFailed = QStringLiteral("无法在文件夹%s中锁定工作文件夹");
 const QString kOutputEndingRefused = QStringLiteral("无法写出%s：输出文件须以 %s 结尾，或不带扩展名");
 const QString kLockTakenOver = QStringLiteral("锁文件%s不是本程序留下的，已接管工作文件夹");
+const QString kOnlyHiddenSlides = QStringLiteral("无法写出%s：要转换的幻灯片都是隐藏的，而 PDF 不含隐藏的幻灯片");
 
 // The endings an output may have; one without an ending is PowerPoint 97-2003.
 const QStringList kOutputEndings{QStringLiteral(".ppt"), QStringLiteral(".pptx"), QStringLiteral(".odp"), QStringLiteral(".pdf")};
@@ -106,6 +108,8 @@ public:
     virtual void begin(const SlideShape &shape) = 0;
     virtual void addSlide(const QString &picture, bool hidden) = 0;
     virtual void save(const QString &outputName) = 0;
+    // The pages of an output that counts pages rather than slides.
+    virtual std::optional<int> pagesWritten() const { return std::nullopt; }
 };
 
 // A presentation that the office builds and writes.
@@ -142,11 +146,16 @@ public:
         if (!hidden)
             pdf_.addPage(picture, widthPoints_, heightPoints_);
     }
+    // A PDF without a page would look like a failed file rather than a deck
+    // of hidden slides.
     void save(const QString &outputName) override
     {
+        if (pdf_.pageCount() == 0)
+            throw AppError(formatMessage(kOnlyHiddenSlides, outputName));
         progress_.MarkJobPhase(JobPhase::Save);
         pdf_.save(outputName);
     }
+    std::optional<int> pagesWritten() const override { return pdf_.pageCount(); }
 
 private:
     const JobProgress &progress_;
@@ -257,9 +266,11 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
     return true;
 }
 
-// The number of picture slides saved, and whether a stop ended the build.
-std::pair<int, bool> BuildPictureDeck(office::OfficeSession &session, JobProgress &progress, const QString &outputName,
-                                      const ExportedDeck &exported, const QString &workFolder)
+// The number of picture slides saved, whether a stop ended the build, and
+// the pages of an output that counts them.
+std::tuple<int, bool, std::optional<int>> BuildPictureDeck(office::OfficeSession &session, JobProgress &progress,
+                                                           const QString &outputName, const ExportedDeck &exported,
+                                                           const QString &workFolder)
 {
     const ScopeExit closeProgress([&] { progress.EndProgress(); });
     const std::unique_ptr<PictureDeckBuilder> deck = builderFor(session, progress, outputName);
@@ -288,7 +299,7 @@ std::pair<int, bool> BuildPictureDeck(office::OfficeSession &session, JobProgres
         stopped = progress.StepProgress(kProgressStep);
     }
     deck->save(outputName);
-    return {saved, stopped};
+    return {saved, stopped, deck->pagesWritten()};
 }
 
 void PrepareConversions()
@@ -314,7 +325,8 @@ ConversionResult RunConversion(office::OfficeSession &session, const WorkFolderL
         result.stopped = true;
         return result;
     }
-    std::tie(result.savedSlides, result.stopped) = BuildPictureDeck(session, progress, outputName, exported, lock.folder());
+    std::tie(result.savedSlides, result.stopped, result.pagesWritten)
+        = BuildPictureDeck(session, progress, outputName, exported, lock.folder());
     return result;
 }
 

@@ -61,12 +61,13 @@ private:
 
 // What a job made: the source deck's slide count, the picture slides saved,
 // whether a stop ended it early, and the families its pictures could not be
-// drawn with.
+// drawn with. A PDF leaves hidden slides out, so it also counts its pages.
 struct ConversionResult {
     int sourceSlides = 0;
     int savedSlides = 0;
     bool stopped = false;
     QStringList unmatchedFonts;
+    std::optional<int> pagesWritten;
 };
 
 // Checks the two names in order and asks before an existing output file is

@@ -4,9 +4,11 @@
 #include "tests/convert/CliTestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -17,6 +19,8 @@ namespace {
 
 const QString kStoppedLine = QStringLiteral(": 已中止");
 const QString kNotConvertedLine = QStringLiteral(": 未转换（已中止）");
+// A stop while building keeps the slides made, and says how many.
+const QRegularExpression kKeptSlides(QStringLiteral("已做好的 (\\d+) 张幻灯片已保存到"));
 const QString kOfficeWordsLine = QStringLiteral("velloran-convert: 办公套件原文：");
 // A whole conversion of a small deck on a busy machine, an office's first
 // start on a new profile included.
@@ -227,6 +231,162 @@ TEST_F(ConcurrentRunsTest, RunsStartedAtOnceDoNotWaitForEachOther)
     EXPECT_EQ(firstRun.status, 0) << firstRun.errors.toStdString();
     EXPECT_EQ(test::slideCountOf(held), 10);
     EXPECT_TRUE(test::processesMentioning(home_->folder("cache")).empty());
+}
+
+// The batch at its widest: four jobs over eight decks, half of them in
+// families no machine has, so that every job checks fonts while the others
+// do, round after round. Each output holds its own deck's pictures, exactly
+// as a batch of one job makes them.
+class BatchStressTest : public HeldInterruptTest {
+protected:
+    static constexpr int kRounds = 4;
+    static constexpr int kMissingFontDecks = 4;
+    static constexpr int kBoxPoints = 40;
+
+    void SetUp() override
+    {
+        HeldInterruptTest::SetUp();
+        for (const ShapedDeck &deck : kShapedDecks) {
+            sources_ << test::makeNumberedDeck(decks_->path(), QStringLiteral("stress-") + QString::fromUtf8(deck.name),
+                                               deck.slides, deck.pageWidth, deck.pageHeight);
+            slides_.push_back(deck.slides);
+        }
+        // Deck n has n slides, each naming its deck and slide in a family
+        // of its own that nobody has.
+        for (int n = 1; n <= kMissingFontDecks; ++n) {
+            std::vector<test::TextBox> boxes;
+            for (int slide = 1; slide <= n; ++slide)
+                boxes.push_back({missingFamily(n), QStringLiteral("deck %1 · slide %2 · 第%2页").arg(n).arg(slide), kBoxPoints,
+                                 1000, 1000, 26000, 4000});
+            sources_ << test::makeTextDeck(decks_->path(), QStringLiteral("stress-missing-%1.ppt").arg(n), boxes);
+            slides_.push_back(n);
+        }
+    }
+
+    static QString missingFamily(int deck) { return kMissingFamilyStem + QString::number(deck); }
+    // The missing family of the pair's deck; none for the shaped decks.
+    static std::optional<QString> missingFamilyOf(int pair)
+    {
+        const int deck = pair - static_cast<int>(std::size(kShapedDecks)) + 1;
+        return deck > 0 ? std::optional(missingFamily(deck)) : std::nullopt;
+    }
+    // The lines about the pairs' ends, without the notes on their fonts.
+    static QStringList endLines(const CliRun &run)
+    {
+        QStringList lines = pairLines(run);
+        lines.removeIf([](const QString &line) { return line.contains(kMissingFamilyStem); });
+        return lines;
+    }
+
+    static inline const QString kMissingFamilyStem = QStringLiteral("Velloran Nowhere ");
+
+    // The arguments for every deck into folder, and the outputs they name.
+    QStringList argumentsInto(const QString &folder, const char *jobs, QStringList &outputs) const
+    {
+        QStringList arguments{QStringLiteral("--jobs"), QString::fromLatin1(jobs), QStringLiteral("--")};
+        for (const QString &source : sources_) {
+            outputs << QDir(folder).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".ppt"));
+            arguments << source << outputs.back();
+        }
+        return arguments;
+    }
+
+    QString folderFor(const QString &name) const
+    {
+        const QString folder = dir_.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        return folder;
+    }
+
+    static void expectNothingLeft()
+    {
+        EXPECT_TRUE(test::processesMentioning(home_->folder("cache")).empty());
+        EXPECT_FALSE(QFileInfo::exists(workFolder()));
+        for (int number = 1; number < 4; ++number)
+            EXPECT_FALSE(QFileInfo::exists(separateWorkFolder(number))) << number;
+    }
+
+    QStringList sources_;
+    std::vector<int> slides_;
+};
+
+TEST_F(BatchStressTest, FourJobsOverEightDecksRoundAfterRound)
+{
+    QStringList reference;
+    const CliRun alone = run(argumentsInto(folderFor(QStringLiteral("alone")), "1", reference));
+    ASSERT_EQ(alone.status, 0) << alone.errors.toStdString();
+    std::vector<std::vector<QImage>> expected;
+    for (const QString &output : reference)
+        expected.push_back(test::backgroundPicturesOf(output));
+
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        QStringList outputs;
+        const CliRun result = run(argumentsInto(folderFor(QStringLiteral("round-%1").arg(round)), "4", outputs));
+        ASSERT_EQ(result.status, 0) << result.errors.toStdString();
+        const QStringList lines = pairLines(result);
+        for (int pair = 0; pair < sources_.size(); ++pair) {
+            SCOPED_TRACE(sources_[pair].toStdString());
+            const QString slides = QString::number(slides_[pair]);
+            EXPECT_TRUE(lines.contains(lineOf(sources_[pair], QStringLiteral(": 幻灯片 %1/%1 → ").arg(slides) + outputs[pair])))
+                << result.errors.toStdString();
+            const QStringList fontNotes = lines.filter(lineOf(sources_[pair], QStringLiteral(": "))).filter(kMissingFamilyStem);
+            if (const std::optional<QString> family = missingFamilyOf(pair)) {
+                ASSERT_EQ(fontNotes.size(), 1) << result.errors.toStdString();
+                EXPECT_TRUE(fontNotes.front().contains(*family)) << fontNotes.front().toStdString();
+            } else {
+                EXPECT_TRUE(fontNotes.isEmpty()) << result.errors.toStdString();
+            }
+            const std::vector<QImage> pictures = test::backgroundPicturesOf(outputs[pair]);
+            ASSERT_EQ(pictures.size(), expected[pair].size());
+            for (std::size_t slide = 0; slide < pictures.size(); ++slide)
+                EXPECT_TRUE(pictures[slide] == expected[pair][slide]) << "slide " << slide + 1;
+        }
+        expectNothingLeft();
+    }
+}
+
+// Ctrl-C once a second job exports: every job stops or ends whole, no pair
+// starts after it, and what was written is whole.
+TEST_F(BatchStressTest, CtrlCIntoFourJobsLeavesOnlyWholeDecks)
+{
+    std::set<QString> exporting;
+    test::HeldOpens watch([&](qint64 opener, const QString &path, test::HeldOpens &self) {
+        if (opener == program_ || interrupted_)
+            return;
+        if (QFileInfo(path).absolutePath() == decks_->path()) {
+            for (int number = 0; number < 4; ++number) {
+                const QString folder = number == 0 ? workFolder() : separateWorkFolder(number);
+                if (QFileInfo::exists(folder))
+                    self.mark(folder);
+            }
+            return;
+        }
+        if (path.endsWith(QStringLiteral(".jpg")) && exporting.insert(QFileInfo(path).absolutePath()).second && exporting.size() == 2)
+            interrupt();
+    });
+    ASSERT_TRUE(watch.mark(decks_->path())) << std::strerror(errno);
+    QStringList outputs;
+    const CliRun result = runInterrupted(argumentsInto(folderFor(QStringLiteral("stopped")), "4", outputs));
+
+    const QStringList lines = endLines(result);
+    EXPECT_EQ(lines.size(), sources_.size()) << result.errors.toStdString();
+    EXPECT_FALSE(lines.filter(kNotConvertedLine).isEmpty()) << result.errors.toStdString();
+    // An output holds what its line says: every slide, the slides a stop
+    // while building kept, or nothing at all.
+    for (int pair = 0; pair < sources_.size(); ++pair) {
+        SCOPED_TRACE(sources_[pair].toStdString());
+        const QStringList line = lines.filter(lineOf(sources_[pair], QStringLiteral(": ")));
+        ASSERT_EQ(line.size(), 1) << result.errors.toStdString();
+        const QRegularExpressionMatch kept = kKeptSlides.match(line.front());
+        if (kept.hasMatch())
+            EXPECT_EQ(test::slideCountOf(outputs[pair]), kept.captured(1).toInt());
+        else if (line.front().contains(outputs[pair]))
+            EXPECT_EQ(test::slideCountOf(outputs[pair]), slides_[pair]);
+        else
+            EXPECT_FALSE(QFileInfo::exists(outputs[pair]));
+    }
+    expectNothingLeft();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "tests/convert/CliTestSupport.h"
 #include "tests/support/HeldOpens.h"
+#include "tests/support/PdfPages.h"
 #include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -197,6 +199,49 @@ TEST_F(HeldWorkFolderTest, InterruptWhileWaitingStopsWithoutTouchingAnything)
     EXPECT_EQ(contentsOf(output_), kKept);
     EXPECT_FALSE(QFileInfo::exists(out("next.ppt")));
     EXPECT_FALSE(QFileInfo::exists(workFolder()));
+}
+
+// A PDF has no slide show to skip a hidden slide in, so it leaves hidden
+// slides out: the line counts the pages it holds, and a deck whose converted
+// slides are all hidden is refused rather than written as an empty PDF.
+TEST_F(CliTest, PdfLineCountsThePagesWritten)
+{
+    struct Case {
+        const char *label;
+        std::vector<bool> hidden; // one flag a slide
+        int taken;
+        int pages; // none: refused
+    };
+    const Case cases[] = {
+        {"one hidden", {false, false, true, false, false}, 5, 4},
+        {"hidden past the tenth is not taken", {false, true, false, false, false, false, false, false, false, false, true, false}, 10, 9},
+        {"all hidden", {true, true}, 2, 0},
+    };
+    const QTemporaryDir sources;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const int slides = static_cast<int>(c.hidden.size());
+        const QString source = test::makeNumberedDeck(sources.path(), QStringLiteral("hidden%1.odp").arg(slides), slides,
+                                                      test::kTextDeckPageWidth, test::kTextDeckPageHeight);
+        test::hideSlides(source, c.hidden);
+        const QString output = out("pages.pdf");
+
+        const CliRun result = run({QStringLiteral("--"), source, output});
+        const QString line = QStringLiteral("velloran-convert: ") + source + QStringLiteral(": ");
+        if (c.pages == 0) {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_TRUE(result.errors.contains(line + QStringLiteral("无法写出") + output
+                                               + QStringLiteral("：要转换的幻灯片都是隐藏的，而 PDF 不含隐藏的幻灯片")))
+                << result.errors.toStdString();
+            EXPECT_TRUE(QDir(dir_.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+            continue;
+        }
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        const QString counts = QStringLiteral("幻灯片 %1/%2，%3 页 → ").arg(c.taken).arg(slides).arg(c.pages);
+        EXPECT_TRUE(result.errors.split(QLatin1Char('\n')).contains(line + counts + output)) << result.errors.toStdString();
+        EXPECT_EQ(test::pdfInfoOf(output).pages, c.pages);
+        QFile::remove(output);
+    }
 }
 
 // A lock file that no live process holds and that is not one a holder

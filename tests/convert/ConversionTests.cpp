@@ -9,6 +9,7 @@
 #include "platform/core/AppError.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
+#include "tests/support/PdfPages.h"
 #include "tests/support/SuiteOffice.h"
 #include "tests/support/TestDecks.h"
 #include "util/FileLocations.h"
@@ -19,8 +20,6 @@
 #include <QImage>
 #include <QtMath>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -219,15 +218,7 @@ TEST_F(ConversionTest, HiddenSlidesStayHidden)
 {
     const std::vector<bool> hidden{false, true, false, true};
     const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("hidden.odp"), 4, 28000, 21000);
-    {
-        office::OfficeApplicationServer server{test::suiteSession()};
-        server.Connect();
-        office::Presentation deck = server.application().get_Presentations().Open(source, office::msoFalse, office::msoFalse, office::msoFalse);
-        const ScopeExit close([&] { deck.Close(); });
-        for (int i = 1; i <= 4; ++i)
-            deck.get_Slides().Item(i).get_SlideShowTransition().put_Hidden(hidden[i - 1] ? office::msoTrue : office::msoFalse);
-        deck.SaveAs(source, office::ppSaveAsDefault, office::msoFalse);
-    }
+    test::hideSlides(source, hidden);
     ASSERT_EQ(hiddenSlidesOf(source), hidden);
     for (const char *format : {"pictures.ppt", "pictures.pptx", "pictures.odp"}) {
         SCOPED_TRACE(format);
@@ -237,41 +228,23 @@ TEST_F(ConversionTest, HiddenSlidesStayHidden)
     }
 }
 
-// What a PDF reader makes of a file: poppler's own tools, not ours.
-QString popplerSays(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished() || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // An output named .pdf is a PDF of the picture slides: a page each in the
 // slide's shape, showing its stamped picture, embedded as the JPEG it is,
 // whole; the hidden slide is left out.
 TEST_F(ConversionTest, PdfOutputHoldsThePicturesOneAPageInTheSlidesShape)
 {
     const QString source = test::makeNumberedDeck(out_.path(), QStringLiteral("wide.odp"), 3, 33867, 19050);
-    {
-        office::OfficeApplicationServer server{test::suiteSession()};
-        server.Connect();
-        office::Presentation deck = server.application().get_Presentations().Open(source, office::msoFalse, office::msoFalse, office::msoFalse);
-        const ScopeExit close([&] { deck.Close(); });
-        deck.get_Slides().Item(3).get_SlideShowTransition().put_Hidden(office::msoTrue);
-        deck.SaveAs(source, office::ppSaveAsDefault, office::msoFalse);
-    }
+    test::hideSlides(source, {false, false, true});
     output_ = out_.filePath(QStringLiteral("pictures.PDF"));
     const ConversionResult result = convert(source);
     EXPECT_EQ(result.savedSlides, 3);
 
-    const QString info = popplerSays(QStringLiteral("pdfinfo"), {output_});
-    ASSERT_FALSE(info.isEmpty()) << "pdfinfo cannot read " << output_.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    const test::PdfInfo info = test::pdfInfoOf(output_);
+    EXPECT_EQ(info.pages, 2);
     // 33867 x 19050 hundredths of a millimetre in points.
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+960\\.01 x 540 pts")))) << info.toStdString();
+    EXPECT_EQ(info.pageSize, QStringLiteral("960.01 x 540"));
 
-    const QStringList images = popplerSays(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output_})
+    const QStringList images = test::popplerSays(QStringLiteral("pdfimages"), {QStringLiteral("-list"), output_})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     ASSERT_EQ(images.size(), 2);
     for (const QString &line : images) {
@@ -286,12 +259,7 @@ TEST_F(ConversionTest, PdfOutputHoldsThePicturesOneAPageInTheSlidesShape)
 
     // The first page, as a reader shows it: the slide's own colour around
     // the red stamp.
-    const QString rendered = out_.filePath(QStringLiteral("page"));
-    popplerSays(QStringLiteral("pdftoppm"), {QStringLiteral("-scale-to-x"), QStringLiteral("800"), QStringLiteral("-scale-to-y"),
-                                              QStringLiteral("450"), QStringLiteral("-f"), QStringLiteral("1"),
-                                              QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
-                                              output_, rendered});
-    const QImage page(rendered + QStringLiteral(".png"));
+    const QImage page = test::renderedPdfPage(output_, 1, QSize(800, 450), out_.path());
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(page.size(), QSize(800, 450));
     const QColor corner = page.pixelColor(page.width() - 5, page.height() - 5);

@@ -5,6 +5,7 @@
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeUno.h"
 
+#include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/XBitmap.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <stdexcept>
 
 namespace velloran::test {
@@ -247,7 +249,11 @@ int slideCountOf(const QString &fileName)
     return count;
 }
 
-std::vector<QImage> backgroundPicturesOf(const QString &fileName)
+namespace {
+
+// Calls visit with each page of the deck on disk, loaded beside the office
+// layer.
+void forEachPage(const QString &fileName, const std::function<void(const css::uno::Reference<css::drawing::XDrawPage> &)> &visit)
 {
     using office::detail::property;
     const css::uno::Reference<css::frame::XComponentLoader> loader(office::detail::connectedOfficeDesktop(suiteSession()),
@@ -267,10 +273,53 @@ std::vector<QImage> backgroundPicturesOf(const QString &fileName)
 
     const css::uno::Reference<css::drawing::XDrawPages> pages =
         css::uno::Reference<css::drawing::XDrawPagesSupplier>(model, css::uno::UNO_QUERY_THROW)->getDrawPages();
-    std::vector<QImage> pictures;
     for (sal_Int32 i = 0; i < pages->getCount(); ++i)
-        pictures.push_back(backgroundPicture(css::uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(i), css::uno::UNO_QUERY_THROW)));
+        visit(css::uno::Reference<css::drawing::XDrawPage>(pages->getByIndex(i), css::uno::UNO_QUERY_THROW));
+}
+
+SlideLayout slideLayout(const css::uno::Reference<css::drawing::XDrawPage> &page)
+{
+    const css::uno::Reference<css::beans::XPropertySet> pageProperties(page, css::uno::UNO_QUERY_THROW);
+    SlideLayout layout;
+    layout.page = QSize(pageProperties->getPropertyValue("Width").get<sal_Int32>(),
+                        pageProperties->getPropertyValue("Height").get<sal_Int32>());
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        // The shape's extent as drawn, its outline included.
+        const css::awt::Rectangle bounds =
+            css::uno::Reference<css::beans::XPropertySet>(page->getByIndex(i), css::uno::UNO_QUERY_THROW)
+                ->getPropertyValue("BoundRect")
+                .get<css::awt::Rectangle>();
+        layout.shapes.emplace_back(bounds.X, bounds.Y, bounds.Width, bounds.Height);
+    }
+    return layout;
+}
+
+} // namespace
+
+std::vector<QImage> backgroundPicturesOf(const QString &fileName)
+{
+    std::vector<QImage> pictures;
+    forEachPage(fileName, [&](const css::uno::Reference<css::drawing::XDrawPage> &page) { pictures.push_back(backgroundPicture(page)); });
     return pictures;
+}
+
+std::vector<SlideLayout> slideLayoutsOf(const QString &fileName)
+{
+    std::vector<SlideLayout> layouts;
+    forEachPage(fileName, [&](const css::uno::Reference<css::drawing::XDrawPage> &page) { layouts.push_back(slideLayout(page)); });
+    return layouts;
+}
+
+void hideSlides(const QString &fileName, const std::vector<bool> &hidden)
+{
+    office::OfficeApplicationServer server{suiteSession()};
+    server.Connect();
+    office::Presentation deck = server.application().get_Presentations().Open(fileName, office::msoFalse, office::msoFalse, office::msoFalse);
+    const ScopeExit close([&] { deck.Close(); });
+    office::Slides slides = deck.get_Slides();
+    for (std::size_t i = 0; i < hidden.size(); ++i)
+        slides.Item(static_cast<int>(i) + 1).get_SlideShowTransition().put_Hidden(hidden[i] ? office::msoTrue : office::msoFalse);
+    deck.SaveAs(fileName, office::ppSaveAsDefault, office::msoFalse);
 }
 
 } // namespace velloran::test

@@ -8,6 +8,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <vector>
@@ -64,5 +66,19 @@ QString makeTextDeck(const QString &folder, const QString &fileName, const std::
 // Each slide's background picture as the deck on disk holds it, read beside
 // the office layer.
 std::vector<QImage> backgroundPicturesOf(const QString &fileName);
+
+// Marks the deck's first slides hidden or shown, one flag a slide in order,
+// and saves it in place; needs a connected office.
+void hideSlides(const QString &fileName, const std::vector<bool> &hidden);
+
+// A slide as the office opens it, in 1/100 mm: its page, and the bounds of
+// each of its shapes.
+struct SlideLayout {
+    QSize page;
+    std::vector<QRect> shapes;
+};
+
+// Each slide's layout as the office opens the deck on disk.
+std::vector<SlideLayout> slideLayoutsOf(const QString &fileName);
 
 } // namespace velloran::test
