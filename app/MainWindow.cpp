@@ -148,7 +148,7 @@ TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
     setKeyboardOrder();
     SkinData1->setActive(true);
     RegisterApplicationComponent(*this);
-    runCommand([this] { FormCreate(); });
+    runCommand(this, [this] { FormCreate(); });
 }
 
 // In creation order, each container followed by its children: the settings
@@ -174,7 +174,8 @@ void TFrmwordtopdf::createControls()
 void TFrmwordtopdf::connectCommands()
 {
     const auto command = [this](QPushButton *button, void (TFrmwordtopdf::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { runCommand(this, [this, handler] { (this->*handler)(); }); });
     };
     command(btnselword, &TFrmwordtopdf::btnselwordClick);
     command(btnsavepdf, &TFrmwordtopdf::btnsavepdfClick);
@@ -238,7 +239,7 @@ void TFrmwordtopdf::setConvertEnabled(bool enabled)
 void TFrmwordtopdf::finishConversion(const std::function<void()> &showOutcome)
 {
     setConvertEnabled(true);
-    runCommand(showOutcome);
+    runCommand(this, showOutcome);
     if (std::exchange(closeAfterConversion_, false))
         close();
     emit conversionEnded();
@@ -249,7 +250,7 @@ bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceNa
     sourceName = edtdocFilename->text();
     outputName = edtpdffileName->text();
     return velloran::CheckFileNames(lock, sourceName, outputName,
-                                    [](const QString &question) { return AskYesNo(question, question); });
+                                    [this](const QString &question) { return AskYesNo(question, question, this); });
 }
 
 // Open boxes and dialogs close too, so that none holds the program; during a
@@ -287,7 +288,7 @@ void TFrmwordtopdf::proposeOutputName()
 
 void TFrmwordtopdf::FormCreate()
 {
-    setWindowTitle(QLatin1String(kCaptionPrefix) + GetVersionString(GetAppPath()));
+    setWindowTitle(QLatin1String(kCaptionPrefix) + GetVersionString(GetAppPath(), this));
     RestoreAppSettings();
 }
 
@@ -318,7 +319,7 @@ void TFrmwordtopdf::closeEvent(QCloseEvent *event)
 {
     if (converting()) {
         event->ignore();
-        if (!closingForExit_ && progress_->AskToStop()) {
+        if (!closingForExit_ && progress_->AskToStop(this)) {
             // The window is going: also a stop that comes before the job
             // has begun its progress holds.
             progress_->RequestStopForExit();
@@ -326,7 +327,7 @@ void TFrmwordtopdf::closeEvent(QCloseEvent *event)
         }
         return;
     }
-    runCommand([this] { FormClose(); });
+    runCommand(this, [this] { FormClose(); });
     event->accept();
 }
 
@@ -428,11 +429,11 @@ bool TFrmwordtopdf::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == edtdocFilename) {
-            runCommand([this] { btnselwordClick(); });
+            runCommand(this, [this] { btnselwordClick(); });
             return true;
         }
         if (watched == edtpdffileName) {
-            runCommand([this] { btnsavepdfClick(); });
+            runCommand(this, [this] { btnsavepdfClick(); });
             return true;
         }
     }

@@ -161,14 +161,14 @@ void JobProgress::RequestStopForExit()
     stopRequested_ = true;
 }
 
-bool JobProgress::AskToStop()
+bool JobProgress::AskToStop(QWidget *owner)
 {
     {
         const std::lock_guard lock(mutex_);
         asking_ = true;
     }
     askingDisplay_ = display_.get();
-    const bool stop = AskYesNo(kStopQuestion, kStopQuestionCaption);
+    const bool stop = AskYesNo(kStopQuestion, kStopQuestionCaption, owner);
     {
         const std::lock_guard lock(mutex_);
         asking_ = false;
@@ -195,7 +195,7 @@ void JobProgress::openDisplay(const QString &caption, bool showCancel)
     if (factory_)
         display_ = factory_(showCancel);
     else if (isApplication())
-        display_ = std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(); });
+        display_ = std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(ProgressWindow()); });
     else
         display_ = std::make_unique<SilentProgressDisplay>();
     display_->SetCaption(caption);

@@ -95,9 +95,10 @@ public:
     // mark, which is set before any event loop has run.
     void SetStopCondition(std::function<bool()> condition);
 
-    // On the user-interface thread: asks "你确定终止吗" while the job holds at
-    // its next step; true when the user confirmed the stop.
-    bool AskToStop();
+    // On the user-interface thread: asks "你确定终止吗", over owner's window,
+    // while the job holds at its next step; true when the user confirmed the
+    // stop.
+    bool AskToStop(QWidget *owner);
     // The progress window while one is open, else null.
     QWidget *ProgressWindow() const;
 

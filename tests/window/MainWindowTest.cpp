@@ -1,6 +1,7 @@
 #include "tests/shell/ModalCatcher.h"
 
 #include "app/MainWindow.h"
+#include "convert/ConversionJob.h"
 #include "platform/properties/Components.h"
 #include "settings/ControlState.h"
 #include "util/Files.h"
@@ -204,6 +205,24 @@ TEST_F(MainWindow, EnterInAnEditBoxRunsNoCommand)
     QApplication::processEvents();
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_TRUE(window.isVisible());
+}
+
+// A box stands over the window whose command it belongs to: with two windows
+// open, a conversion that finds the work folder held says so over its own.
+TEST_F(MainWindow, ABoxStandsOverTheWindowItBelongsTo)
+{
+    TFrmwordtopdf first;
+    TFrmwordtopdf second;
+    first.show();
+    second.show();
+    const WorkFolderLock held;
+    for (TFrmwordtopdf *window : {&second, &first}) {
+        test::MessageBoxCatcher boxes;
+        QTest::mouseClick(button(*window, "btnexp"), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes().front().text.startsWith(QStringLiteral("另一个转换正在使用工作文件夹")));
+        EXPECT_EQ(boxes.boxes().front().owner, window);
+    }
 }
 
 TEST_F(MainWindow, ConvertWithoutSourceShowsTheErrorAndTheWindowGoesOn)
