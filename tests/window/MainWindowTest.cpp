@@ -441,9 +441,10 @@ TEST_F(MainWindowBrowse, BrowseButtonsAndDoubleClicksOpenTheirDialogs)
         {"source button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnselword"), Qt::LeftButton); },
          "edtdocFilename", QFileDialog::AcceptOpen, "deck.pptx", "deck.pptx"},
         {"output button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnsavepdf"), Qt::LeftButton); },
-         "edtpdffileName", QFileDialog::AcceptSave, "report.pptx", "report.ppt"},
+         "edtpdffileName", QFileDialog::AcceptSave, "twice.pptx", "twice.pptx"},
+        // The dialog opens on the type of the name the box has.
         {"output double click", [&](TFrmwordtopdf &w) { QTest::mouseDClick(edit(w, "edtpdffileName"), Qt::LeftButton); },
-         "edtpdffileName", QFileDialog::AcceptSave, "report", "report.ppt"},
+         "edtpdffileName", QFileDialog::AcceptSave, "report", "report.pptx"},
     };
     for (const auto &c : cases) {
         test::FileDialogDriver driver(test::chooseFile(path(QString::fromUtf8(c.chosen))));
