@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 
 #include "app/Application.h"
+#include "app/FileDrops.h"
 #include "app/Skin.h"
+#include "app/WindowControls.h"
 #include "convert/ConversionJob.h"
 #include "convert/ConversionRunner.h"
 #include "convert/FontCheck.h"
@@ -22,13 +24,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFont>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
+#include <QShortcut>
 
 #include <memory>
 #include <utility>
@@ -36,9 +37,11 @@
 namespace velloran {
 namespace {
 
-// The outer size, frame included, as laid out at 96 pixels per inch; Qt's
-// device-independent pixels scale it on other screens.
-constexpr QSize kOuterSize{525, 209};
+// The client size, as laid out at 96 pixels per inch; Qt's
+// device-independent pixels scale it on other screens. Fixed: the controls
+// keep their places, and the window measures the same whatever frame a
+// window manager gives it, and whenever.
+constexpr QSize kClientSize{525, 209};
 constexpr int kGroupBoxHeight = 55;
 constexpr QRect kEditRect{16, 24, 401, 20};
 constexpr QRect kBrowseButtonRect{424, 24, 75, 25};
@@ -62,70 +65,16 @@ constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.p
 // The decks and document the conversion writes, PowerPoint 97-2003 first.
 constexpr char kSaveFilter[] = "*.ppt|*.ppt|PowerPoint 演示文稿|*.pptx|OpenDocument 演示文稿|*.odp|"
                                "PDF 文档|*.pdf";
-// Proposed beside the source when the output box is empty.
+// Proposed beside a source the user names, unless the user named the output.
 constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
-// "宋体", a Song typeface, is what the layout was drawn with; these Song faces
-// stand in for it.
-constexpr char kWindowFontFamily[] = "宋体";
-const QStringList kWindowFontSubstitutes{QStringLiteral("AR PL SungtiL GB"), QStringLiteral("Noto Serif CJK SC")};
-constexpr int kWindowFontPixelSize = 12;
-
-QFont WindowFont()
-{
-    const QString family = QString::fromUtf8(kWindowFontFamily);
-    QFont::insertSubstitutions(family, kWindowFontSubstitutes);
-    QFont font(family);
-    font.setPixelSize(kWindowFontPixelSize);
-    return font;
-}
-
-template <typename Widget>
-Widget *MakeControl(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const char *caption, const QRect &geometry)
-{
-    auto *button = MakeControl<QPushButton>(parent, name, geometry);
-    button->setText(QString::fromUtf8(caption));
-    // Enter and Escape act only on the control that has the focus.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-// The local file a drag carries (the first, when a file manager drags
-// several); empty for anything else, which the boxes take as text.
-QString DraggedFile(const QMimeData *data)
-{
-    if (!data || !data->hasUrls())
-        return {};
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    return {};
-}
-
-// Takes a drag that carries a file; true when it did.
-bool AcceptFileDrag(QDropEvent *event)
-{
-    if (DraggedFile(event->mimeData()).isEmpty())
-        return false;
-    event->acceptProposedAction();
-    return true;
-}
-
-QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const char *caption, int top)
-{
-    auto *box = MakeControl<QGroupBox>(parent, name, QRect(0, top, parent->width(), kGroupBoxHeight));
-    box->setTitle(QString::fromUtf8(caption));
-    return box;
-}
+// The captions stay as written, so the keys are shortcuts named in the
+// buttons' tooltips, with the letters Qt's Chinese dialogs would mark.
+constexpr QKeyCombination kSourceBrowseKeys = Qt::ALT | Qt::Key_B;
+constexpr QKeyCombination kOutputBrowseKeys = Qt::ALT | Qt::Key_S;
+constexpr QKeyCombination kConvertKeys = Qt::ALT | Qt::Key_C;
+constexpr QKeyCombination kHelpKeys = Qt::ALT | Qt::Key_H;
+constexpr QKeyCombination kExitKeys = Qt::ALT | Qt::Key_X;
 
 } // namespace
 
@@ -139,13 +88,13 @@ TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
     setFont(WindowFont());
     // A deck dropped anywhere but on the output box is the source.
     setAcceptDrops(true);
-    // Until a window manager reports a frame, the whole outer size is client.
-    resize(kOuterSize);
+    setFixedSize(kClientSize);
     progress_ = new JobProgress({}, this);
     runner_ = new ConversionRunner(*officeThread_, this);
     createControls();
     connectCommands();
     setKeyboardOrder();
+    connectKeys();
     SkinData1->setActive(true);
     RegisterApplicationComponent(*this);
     runCommand(this, [this] { FormCreate(); });
@@ -155,10 +104,10 @@ TFrmwordtopdf::TFrmwordtopdf(QWidget *parent)
 // file relies on the order of the window's components.
 void TFrmwordtopdf::createControls()
 {
-    GroupBox1 = MakeGroupBox(this, "GroupBox1", kSourceGroupCaption, 0);
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", kSourceGroupCaption, 0, kGroupBoxHeight);
     edtdocFilename = MakeControl<QLineEdit>(GroupBox1, "edtdocFilename", kEditRect);
     btnselword = MakeButton(GroupBox1, "btnselword", kBrowseCaption, kBrowseButtonRect);
-    GroupBox2 = MakeGroupBox(this, "GroupBox2", kOutputGroupCaption, kGroupBoxHeight);
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", kOutputGroupCaption, kGroupBoxHeight, kGroupBoxHeight);
     edtpdffileName = MakeControl<QLineEdit>(GroupBox2, "edtpdffileName", kEditRect);
     btnsavepdf = MakeButton(GroupBox2, "btnsavepdf", kBrowseCaption, kBrowseButtonRect);
     btnexp = MakeButton(this, "btnexp", kConvertCaption, kConvertButtonRect);
@@ -196,11 +145,30 @@ void TFrmwordtopdf::connectOfficeEarly()
     officeThread_->post(&office::connectOfficeInBackground);
 }
 
+// As the controls stand, from the source box on.
 void TFrmwordtopdf::setKeyboardOrder()
 {
-    QWidget *const order[] = {btnexp, edtdocFilename, btnselword, edtpdffileName, btnsavepdf, btnexit, Button1};
+    QWidget *const order[] = {edtdocFilename, btnselword, edtpdffileName, btnsavepdf, btnexp, Button1, btnexit};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+// Enter in either box converts, as the default button of a dialog would; the
+// other buttons take Enter only while they have the focus.
+void TFrmwordtopdf::connectKeys()
+{
+    btnexp->setDefault(true);
+    for (QLineEdit *box : {edtdocFilename, edtpdffileName})
+        connect(box, &QLineEdit::returnPressed, btnexp, &QPushButton::click);
+    SetButtonKeys(*btnselword, kSourceBrowseKeys);
+    SetButtonKeys(*btnsavepdf, kOutputBrowseKeys);
+    SetButtonKeys(*btnexp, kConvertKeys);
+    SetButtonKeys(*Button1, kHelpKeys);
+    SetButtonKeys(*btnexit, kExitKeys);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, Button1, &QPushButton::click);
+    // Only what the user types names the output; the program's own
+    // proposals and restores do not.
+    connect(edtpdffileName, &QLineEdit::textEdited, this, [this] { outputNamedByUser_ = true; });
 }
 
 // The names are checked, and the question asked, here; the job itself runs on
@@ -279,7 +247,7 @@ void TFrmwordtopdf::openDeck(const QString &fileName)
 
 void TFrmwordtopdf::proposeOutputName()
 {
-    if (!edtpdffileName->text().isEmpty())
+    if (outputNamedByUser_ && !edtpdffileName->text().isEmpty())
         return;
     const QFileInfo source(edtdocFilename->text());
     const QString name = source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix);
@@ -299,7 +267,14 @@ void TFrmwordtopdf::FormClose()
 
 void TFrmwordtopdf::btnsavepdfClick()
 {
-    BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter));
+    if (BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter)))
+        outputNamedByUser_ = true;
+}
+
+void TFrmwordtopdf::nameOutput(const QString &fileName)
+{
+    edtpdffileName->setText(fileName);
+    outputNamedByUser_ = true;
 }
 
 void TFrmwordtopdf::btnexitClick()
@@ -340,21 +315,13 @@ void TFrmwordtopdf::closeOnceConverted()
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-// The group boxes follow the window's width; the rest keep their places.
-void TFrmwordtopdf::resizeEvent(QResizeEvent *event)
-{
-    GroupBox1->resize(width(), kGroupBoxHeight);
-    GroupBox2->resize(width(), kGroupBoxHeight);
-    QWidget::resizeEvent(event);
-}
-
 void TFrmwordtopdf::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (shown_)
         return;
     shown_ = true;
-    fitOuterSize();
+    frameChanged();
     centreOnScreen();
 }
 
@@ -364,15 +331,15 @@ bool TFrmwordtopdf::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     if (shown_ && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
-        && fitOuterSize())
+        && frameChanged())
         centreOnScreen();
     return handled;
 }
 
-// Sizes the client area so that the window with its frame measures
-// kOuterSize. Done again only when the frame changes, so that the user's own
-// resizing stays; true when it was done.
-bool TFrmwordtopdf::fitOuterSize()
+// Whether the frame differs from the one the window was last centred with,
+// so that a frame reported late centres it again, and the user's own moves
+// stay.
+bool TFrmwordtopdf::frameChanged()
 {
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
@@ -381,7 +348,6 @@ bool TFrmwordtopdf::fitOuterSize()
     if (frame == frame_)
         return false;
     frame_ = frame;
-    resize(kOuterSize.shrunkBy(frame));
     return true;
 }
 
@@ -417,7 +383,7 @@ bool TFrmwordtopdf::dropOnBox(QLineEdit *box, QEvent *event)
     if (box == edtdocFilename)
         openDeck(fileName);
     else
-        box->setText(fileName);
+        nameOutput(fileName);
     return true;
 }
 

@@ -48,7 +48,8 @@ public:
     void Button1Click();
 
     // Puts the deck into the source box, as a deck dropped or given on the
-    // command line, and proposes an output beside it when none is named.
+    // command line, and proposes an output beside it unless the user named
+    // one in this window.
     void openDeck(const QString &fileName);
 
     // Closes every window as the user would, for a program asked to end: a
@@ -74,7 +75,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,12 +85,14 @@ private:
     void createControls();
     void connectCommands();
     void setKeyboardOrder();
-    bool fitOuterSize();
+    void connectKeys();
+    bool frameChanged();
     void centreOnScreen();
     void setConvertEnabled(bool enabled);
     void finishConversion(const std::function<void()> &showOutcome);
     void closeOnceConverted();
     void proposeOutputName();
+    void nameOutput(const QString &fileName);
     bool dropOnBox(QLineEdit *box, QEvent *event);
 
     QGroupBox *GroupBox1;
@@ -112,6 +114,9 @@ private:
 
     // The source of the running conversion, which its font note names.
     QString jobSource_;
+    // The user typed, chose or dropped the output in this window: a source
+    // then named keeps it. A restored output is no choice of this session.
+    bool outputNamedByUser_ = false;
     bool shown_ = false;
     bool closingForExit_ = false;
     // The user confirmed a stop to close the window: it closes once the
