@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/FileDrops.h"
+#include "app/ResultLine.h"
 #include "app/Skin.h"
 #include "app/WindowControls.h"
 #include "convert/ConversionJob.h"
@@ -48,6 +49,7 @@ constexpr QRect kBrowseButtonRect{424, 24, 75, 25};
 constexpr QRect kConvertButtonRect{178, 133, 75, 25};
 constexpr QRect kHelpButtonRect{293, 133, 75, 25};
 constexpr QRect kExitButtonRect{408, 133, 75, 25};
+constexpr QRect kResultLineRect{16, 166, 493, 34};
 
 constexpr char kStoredCaption[] = "Velloran";
 constexpr char kCaptionPrefix[] = "Velloran V";
@@ -114,6 +116,9 @@ void TFrmwordtopdf::createControls()
     Button1 = MakeButton(this, "Button1", kHelpCaption, kHelpButtonRect);
     btnexit = MakeButton(this, "btnexit", kExitCaption, kExitButtonRect);
     SkinData1 = new SkinData(this);
+    // Unnamed, as the help viewer: no component, so the settings file stays.
+    resultLine_ = new ResultLine(this);
+    resultLine_->setGeometry(kResultLineRect);
     helpViewer_ = new HelpViewer(this);
 
     edtdocFilename->installEventFilter(this);
@@ -132,7 +137,10 @@ void TFrmwordtopdf::connectCommands()
     command(Button1, &TFrmwordtopdf::Button1Click);
     command(btnexit, &TFrmwordtopdf::btnexitClick);
     connect(runner_, &ConversionRunner::finished, this, [this](const ConversionResult &result) {
-        finishConversion([this, unmatched = result.unmatchedFonts] { ReportUnmatchedFonts(jobSource_, unmatched); });
+        finishConversion([this, result] {
+            ReportUnmatchedFonts(jobSource_, result.unmatchedFonts);
+            resultLine_->showResult(result, jobOutput_);
+        });
     });
     connect(runner_, &ConversionRunner::failed, this,
             [this](std::exception_ptr error) { finishConversion([error] { std::rethrow_exception(error); }); });
@@ -148,7 +156,8 @@ void TFrmwordtopdf::connectOfficeEarly()
 // As the controls stand, from the source box on.
 void TFrmwordtopdf::setKeyboardOrder()
 {
-    QWidget *const order[] = {edtdocFilename, btnselword, edtpdffileName, btnsavepdf, btnexp, Button1, btnexit};
+    QWidget *const order[] = {edtdocFilename, btnselword, edtpdffileName, btnsavepdf,
+                              btnexp,         Button1,    btnexit,        resultLine_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
@@ -181,7 +190,9 @@ void TFrmwordtopdf::btnexpClick()
     if (!CheckFileNames(*lock, sourceName, outputName))
         return;
     jobSource_ = sourceName;
+    jobOutput_ = outputName;
     setConvertEnabled(false);
+    resultLine_->hide();
     runner_->start([lock, progress = progress_, sourceName, outputName]() mutable {
         const ConversionResult result = RunConversion(*lock, *progress, sourceName, outputName);
         lock.reset();

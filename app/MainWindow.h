@@ -22,6 +22,7 @@ namespace velloran {
 class ConversionRunner;
 class HelpViewer;
 class JobProgress;
+class ResultLine;
 class SkinData;
 
 namespace office {
@@ -105,6 +106,7 @@ private:
     QPushButton *Button1;
     QPushButton *btnexit;
     SkinData *SkinData1;
+    ResultLine *resultLine_;
     HelpViewer *helpViewer_;
     // Conversions run on the office thread; the window only starts them and
     // shows how they went.
@@ -112,8 +114,10 @@ private:
     JobProgress *progress_;
     ConversionRunner *runner_;
 
-    // The source of the running conversion, which its font note names.
+    // The names of the running conversion: its font note names the source,
+    // its result line the output.
     QString jobSource_;
+    QString jobOutput_;
     // The user typed, chose or dropped the output in this window: a source
     // then named keeps it. A restored output is no choice of this session.
     bool outputNamedByUser_ = false;
