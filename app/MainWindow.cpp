@@ -193,6 +193,7 @@ void TFrmwordtopdf::btnexpClick()
     jobOutput_ = outputName;
     setConvertEnabled(false);
     resultLine_->hide();
+    progress_->ShowPendingJob(sourceName);
     runner_->start([lock, progress = progress_, sourceName, outputName]() mutable {
         const ConversionResult result = RunConversion(*lock, *progress, sourceName, outputName);
         lock.reset();
@@ -217,6 +218,9 @@ void TFrmwordtopdf::setConvertEnabled(bool enabled)
 
 void TFrmwordtopdf::finishConversion(const std::function<void()> &showOutcome)
 {
+    // A job that failed before it began its progress leaves the window
+    // shown when it was accepted.
+    progress_->EndProgress();
     setConvertEnabled(true);
     runCommand(this, showOutcome);
     if (std::exchange(closeAfterConversion_, false))

@@ -1,5 +1,6 @@
 // After a conversion the window says in its result line what was written,
-// where, and what the user should know.
+// where, and what the user should know; the progress window is there from
+// the moment 转换 is accepted, and its 取消 works before the deck is open.
 
 #include "tests/shell/ModalCatcher.h"
 #include "tests/support/TestDecks.h"
@@ -13,20 +14,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace velloran {
 namespace {
 
+// Bounds the waits for events; never the time anything takes.
+constexpr int kEventWaitMs = 120000;
 const QString kMissingFamily = QStringLiteral("No Such Font 123");
 
 class ResultLineTest : public testing::Test {
@@ -113,6 +121,89 @@ TEST_F(ResultLineTest, SaysWhatWasWrittenWhereAndWhatWasLeftOutKeptOrMissing)
         EXPECT_TRUE(line->text().contains(QStringLiteral("href"))) << "links open the output and its folder";
         EXPECT_EQ(test::slideCountOf(output()), c.slides);
     }
+}
+
+// Holds the job just before the office opens the deck, until released.
+class HeldBeforeOpening {
+public:
+    explicit HeldBeforeOpening(JobProgress &progress) : progress_(progress)
+    {
+        progress_.SetJobPhaseObserver([this](JobPhase phase) {
+            if (phase != JobPhase::Open)
+                return;
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            released_.wait(lock, [this] { return release_; });
+        });
+    }
+    ~HeldBeforeOpening()
+    {
+        release();
+        progress_.SetJobPhaseObserver({});
+    }
+    HeldBeforeOpening(const HeldBeforeOpening &) = delete;
+    HeldBeforeOpening &operator=(const HeldBeforeOpening &) = delete;
+
+    bool held() const
+    {
+        const std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+
+private:
+    JobProgress &progress_;
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    bool release_ = false;
+};
+
+// The progress window shows as 转换 is accepted, busy and naming the deck,
+// before the office has the deck open; a stop confirmed then ends the job at
+// its next step, and nothing is written.
+TEST_F(ResultLineTest, TheProgressWindowShowsFromTheAcceptedConvertAndItsCancelWorks)
+{
+    const QString deck = test::makeDeck(folder_.path(), QStringLiteral("held deck.ppt"), 4);
+    QFile::remove(output());
+    const std::unique_ptr<TFrmwordtopdf> window = openWindow(deck);
+    HeldBeforeOpening hold(window->progress());
+    QSignalSpy ended(window.get(), &TFrmwordtopdf::conversionEnded);
+    QTest::mouseClick(test::convertButton(*window), Qt::LeftButton);
+
+    QWidget *progressWindow = window->progress().ProgressWindow();
+    ASSERT_NE(progressWindow, nullptr);
+    EXPECT_TRUE(progressWindow->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&hold] { return hold.held(); }, kEventWaitMs));
+    EXPECT_EQ(window->progress().ProgressWindow(), progressWindow);
+    const auto *bar = progressWindow->findChild<QProgressBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 0) << "busy, without a percentage";
+    const auto *name = progressWindow->findChild<QLabel *>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("held deck.ppt"));
+
+    {
+        const test::MessageBoxCatcher answer(QMessageBox::Ok);
+        QTest::mouseClick(progressWindow->findChild<QPushButton *>(), Qt::LeftButton);
+        ASSERT_EQ(answer.boxes().size(), 1u);
+        EXPECT_EQ(answer.boxes().front().text, QStringLiteral("你确定终止吗"));
+        EXPECT_EQ(answer.boxes().front().owner, progressWindow);
+    }
+    hold.release();
+    ASSERT_TRUE(!ended.isEmpty() || ended.wait(test::kConversionWaitMs));
+
+    EXPECT_EQ(window->progress().ProgressWindow(), nullptr);
+    EXPECT_EQ(resultLine(*window)->report().summary, QStringLiteral("已终止，未写出文件"));
+    EXPECT_TRUE(resultLine(*window)->report().output.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(output()));
 }
 
 } // namespace
