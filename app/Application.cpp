@@ -41,22 +41,22 @@ QString ErrorBoxText(const QString &message)
     return message;
 }
 
-void ShowError(const QString &message)
+void ShowError(const QString &message, QWidget *owner)
 {
-    ShowErrorBox(QLatin1String(kApplicationTitle), ErrorBoxText(message));
+    ShowErrorBox(QLatin1String(kApplicationTitle), ErrorBoxText(message), owner);
 }
 
-void runCommand(const std::function<void()> &command) noexcept
+void runCommand(QWidget *owner, const std::function<void()> &command) noexcept
 {
     try {
         try {
             command();
         } catch (const AppError &error) {
-            ShowError(error.message());
+            ShowError(error.message(), owner);
         } catch (const std::exception &error) {
-            ShowError(QString::fromUtf8(error.what()));
+            ShowError(QString::fromUtf8(error.what()), owner);
         } catch (...) {
-            ShowError(QLatin1String(kUnknownError));
+            ShowError(QLatin1String(kUnknownError), owner);
         }
     } catch (...) {
         // Showing the error failed too (no memory for the box): the program

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QApplication;
+class QWidget;
 
 namespace velloran {
 
@@ -23,10 +24,12 @@ void PrepareApplication(QApplication &app);
 // The message, followed by "." when its last byte (UTF-8) sorts after ".".
 QString ErrorBoxText(const QString &message);
 
-// The error box: modal for the whole application, captioned with the title.
-void ShowError(const QString &message);
+// The error box: over owner's window, modal for the whole application,
+// captioned with the title.
+void ShowError(const QString &message, QWidget *owner);
 
-// Runs a command; an error that leaves it is shown by ShowError.
-void runCommand(const std::function<void()> &command) noexcept;
+// Runs a command of owner's window; an error that leaves it is shown by
+// ShowError over that window.
+void runCommand(QWidget *owner, const std::function<void()> &command) noexcept;
 
 } // namespace velloran

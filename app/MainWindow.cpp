@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 
 #include "app/Application.h"
+#include "app/FileDrops.h"
+#include "app/ResultLine.h"
 #include "app/Skin.h"
+#include "app/WindowControls.h"
 #include "convert/ConversionJob.h"
 #include "convert/ConversionRunner.h"
 #include "convert/FontCheck.h"
@@ -22,13 +25,12 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFont>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
+#include <QShortcut>
 
 #include <memory>
 #include <utility>
@@ -36,15 +38,18 @@
 namespace velloran {
 namespace {
 
-// The outer size, frame included, as laid out at 96 pixels per inch; Qt's
-// device-independent pixels scale it on other screens.
-constexpr QSize kOuterSize{525, 209};
+// The client size, as laid out at 96 pixels per inch; Qt's
+// device-independent pixels scale it on other screens. Fixed: the controls
+// keep their places, and the window measures the same whatever frame a
+// window manager gives it, and whenever.
+constexpr QSize kClientSize{525, 209};
 constexpr int kGroupBoxHeight = 55;
 constexpr QRect kEditRect{16, 24, 401, 20};
 constexpr QRect kBrowseButtonRect{424, 24, 75, 25};
 constexpr QRect kConvertButtonRect{178, 133, 75, 25};
 constexpr QRect kHelpButtonRect{293, 133, 75, 25};
 constexpr QRect kExitButtonRect{408, 133, 75, 25};
+constexpr QRect kResultLineRect{16, 166, 493, 34};
 
 constexpr char kStoredCaption[] = "Velloran";
 constexpr char kCaptionPrefix[] = "Velloran V";
@@ -62,70 +67,16 @@ constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.p
 // The decks and document the conversion writes, PowerPoint 97-2003 first.
 constexpr char kSaveFilter[] = "*.ppt|*.ppt|PowerPoint 演示文稿|*.pptx|OpenDocument 演示文稿|*.odp|"
                                "PDF 文档|*.pdf";
-// Proposed beside the source when the output box is empty.
+// Proposed beside a source the user names, unless the user named the output.
 constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
-// "宋体", a Song typeface, is what the layout was drawn with; these Song faces
-// stand in for it.
-constexpr char kWindowFontFamily[] = "宋体";
-const QStringList kWindowFontSubstitutes{QStringLiteral("AR PL SungtiL GB"), QStringLiteral("Noto Serif CJK SC")};
-constexpr int kWindowFontPixelSize = 12;
-
-QFont WindowFont()
-{
-    const QString family = QString::fromUtf8(kWindowFontFamily);
-    QFont::insertSubstitutions(family, kWindowFontSubstitutes);
-    QFont font(family);
-    font.setPixelSize(kWindowFontPixelSize);
-    return font;
-}
-
-template <typename Widget>
-Widget *MakeControl(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *widget = new Widget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QPushButton *MakeButton(QWidget *parent, const char *name, const char *caption, const QRect &geometry)
-{
-    auto *button = MakeControl<QPushButton>(parent, name, geometry);
-    button->setText(QString::fromUtf8(caption));
-    // Enter and Escape act only on the control that has the focus.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
-// The local file a drag carries (the first, when a file manager drags
-// several); empty for anything else, which the boxes take as text.
-QString DraggedFile(const QMimeData *data)
-{
-    if (!data || !data->hasUrls())
-        return {};
-    for (const QUrl &url : data->urls())
-        if (url.isLocalFile())
-            return url.toLocalFile();
-    return {};
-}
-
-// Takes a drag that carries a file; true when it did.
-bool AcceptFileDrag(QDropEvent *event)
-{
-    if (DraggedFile(event->mimeData()).isEmpty())
-        return false;
-    event->acceptProposedAction();
-    return true;
-}
-
-QGroupBox *MakeGroupBox(QWidget *parent, const char *name, const char *caption, int top)
-{
-    auto *box = MakeControl<QGroupBox>(parent, name, QRect(0, top, parent->width(), kGroupBoxHeight));
-    box->setTitle(QString::fromUtf8(caption));
-    return box;
-}
+// The captions stay as written, so the keys are shortcuts named in the
+// buttons' tooltips, with the letters Qt's Chinese dialogs would mark.
+constexpr QKeyCombination kSourceBrowseKeys = Qt::ALT | Qt::Key_B;
+constexpr QKeyCombination kOutputBrowseKeys = Qt::ALT | Qt::Key_S;
+constexpr QKeyCombination kConvertKeys = Qt::ALT | Qt::Key_C;
+constexpr QKeyCombination kHelpKeys = Qt::ALT | Qt::Key_H;
+constexpr QKeyCombination kExitKeys = Qt::ALT | Qt::Key_X;
 
 } // namespace
 
@@ -139,32 +90,35 @@ TFrmwordtopdf::TFrmwordtopdf(QWidget *parent, const office::OfficeSettings &offi
     setFont(WindowFont());
     // A deck dropped anywhere but on the output box is the source.
     setAcceptDrops(true);
-    // Until a window manager reports a frame, the whole outer size is client.
-    resize(kOuterSize);
+    setFixedSize(kClientSize);
     progress_ = new JobProgress({}, this);
     runner_ = new ConversionRunner(*officeThread_, this);
     createControls();
     connectCommands();
     setKeyboardOrder();
+    connectKeys();
     SkinData1->setActive(true);
     RegisterApplicationComponent(*this);
-    runCommand([this] { FormCreate(); });
+    runCommand(this, [this] { FormCreate(); });
 }
 
 // In creation order, each container followed by its children: the settings
 // file relies on the order of the window's components.
 void TFrmwordtopdf::createControls()
 {
-    GroupBox1 = MakeGroupBox(this, "GroupBox1", kSourceGroupCaption, 0);
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", kSourceGroupCaption, 0, kGroupBoxHeight);
     edtdocFilename = MakeControl<QLineEdit>(GroupBox1, "edtdocFilename", kEditRect);
     btnselword = MakeButton(GroupBox1, "btnselword", kBrowseCaption, kBrowseButtonRect);
-    GroupBox2 = MakeGroupBox(this, "GroupBox2", kOutputGroupCaption, kGroupBoxHeight);
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", kOutputGroupCaption, kGroupBoxHeight, kGroupBoxHeight);
     edtpdffileName = MakeControl<QLineEdit>(GroupBox2, "edtpdffileName", kEditRect);
     btnsavepdf = MakeButton(GroupBox2, "btnsavepdf", kBrowseCaption, kBrowseButtonRect);
     btnexp = MakeButton(this, "btnexp", kConvertCaption, kConvertButtonRect);
     Button1 = MakeButton(this, "Button1", kHelpCaption, kHelpButtonRect);
     btnexit = MakeButton(this, "btnexit", kExitCaption, kExitButtonRect);
     SkinData1 = new SkinData(this);
+    // Unnamed, as the help viewer: no component, so the settings file stays.
+    resultLine_ = new ResultLine(this);
+    resultLine_->setGeometry(kResultLineRect);
     helpViewer_ = new HelpViewer(this);
 
     edtdocFilename->installEventFilter(this);
@@ -174,7 +128,8 @@ void TFrmwordtopdf::createControls()
 void TFrmwordtopdf::connectCommands()
 {
     const auto command = [this](QPushButton *button, void (TFrmwordtopdf::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { runCommand(this, [this, handler] { (this->*handler)(); }); });
     };
     command(btnselword, &TFrmwordtopdf::btnselwordClick);
     command(btnsavepdf, &TFrmwordtopdf::btnsavepdfClick);
@@ -182,7 +137,10 @@ void TFrmwordtopdf::connectCommands()
     command(Button1, &TFrmwordtopdf::Button1Click);
     command(btnexit, &TFrmwordtopdf::btnexitClick);
     connect(runner_, &ConversionRunner::finished, this, [this](const ConversionResult &result) {
-        finishConversion([this, unmatched = result.unmatchedFonts] { ReportUnmatchedFonts(jobSource_, unmatched); });
+        finishConversion([this, result] {
+            ReportUnmatchedFonts(jobSource_, result.unmatchedFonts);
+            resultLine_->showResult(result, jobOutput_);
+        });
     });
     connect(runner_, &ConversionRunner::failed, this,
             [this](std::exception_ptr error) { finishConversion([error] { std::rethrow_exception(error); }); });
@@ -195,11 +153,31 @@ void TFrmwordtopdf::connectOfficeEarly()
     officeThread_->post([](office::OfficeSession &session) { session.connectInBackground(); });
 }
 
+// As the controls stand, from the source box on.
 void TFrmwordtopdf::setKeyboardOrder()
 {
-    QWidget *const order[] = {btnexp, edtdocFilename, btnselword, edtpdffileName, btnsavepdf, btnexit, Button1};
+    QWidget *const order[] = {edtdocFilename, btnselword, edtpdffileName, btnsavepdf,
+                              btnexp,         Button1,    btnexit,        resultLine_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+// Enter in either box converts, as the default button of a dialog would; the
+// other buttons take Enter only while they have the focus.
+void TFrmwordtopdf::connectKeys()
+{
+    btnexp->setDefault(true);
+    for (QLineEdit *box : {edtdocFilename, edtpdffileName})
+        connect(box, &QLineEdit::returnPressed, btnexp, &QPushButton::click);
+    SetButtonKeys(*btnselword, kSourceBrowseKeys);
+    SetButtonKeys(*btnsavepdf, kOutputBrowseKeys);
+    SetButtonKeys(*btnexp, kConvertKeys);
+    SetButtonKeys(*Button1, kHelpKeys);
+    SetButtonKeys(*btnexit, kExitKeys);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, Button1, &QPushButton::click);
+    // Only what the user types names the output; the program's own
+    // proposals and restores do not.
+    connect(edtpdffileName, &QLineEdit::textEdited, this, [this] { outputNamedByUser_ = true; });
 }
 
 // The names are checked, and the question asked, here; the job itself runs on
@@ -212,7 +190,10 @@ void TFrmwordtopdf::btnexpClick()
     if (!CheckFileNames(*lock, sourceName, outputName))
         return;
     jobSource_ = sourceName;
+    jobOutput_ = outputName;
     setConvertEnabled(false);
+    resultLine_->hide();
+    progress_->ShowPendingJob(sourceName);
     PrepareConversions();
     runner_->start([lock, progress = progress_, sourceName, outputName](office::OfficeSession &session) mutable {
         const ConversionResult result = RunConversion(session, *lock, *progress, sourceName, outputName);
@@ -238,8 +219,11 @@ void TFrmwordtopdf::setConvertEnabled(bool enabled)
 
 void TFrmwordtopdf::finishConversion(const std::function<void()> &showOutcome)
 {
+    // A job that failed before it began its progress leaves the window
+    // shown when it was accepted.
+    progress_->EndProgress();
     setConvertEnabled(true);
-    runCommand(showOutcome);
+    runCommand(this, showOutcome);
     if (std::exchange(closeAfterConversion_, false))
         close();
     emit conversionEnded();
@@ -250,7 +234,7 @@ bool TFrmwordtopdf::CheckFileNames(const WorkFolderLock &lock, QString &sourceNa
     sourceName = edtdocFilename->text();
     outputName = edtpdffileName->text();
     return velloran::CheckFileNames(lock, sourceName, outputName,
-                                    [](const QString &question) { return AskYesNo(question, question); });
+                                    [this](const QString &question) { return AskYesNo(question, question, this); });
 }
 
 // Open boxes and dialogs close too, so that none holds the program; during a
@@ -279,7 +263,7 @@ void TFrmwordtopdf::openDeck(const QString &fileName)
 
 void TFrmwordtopdf::proposeOutputName()
 {
-    if (!edtpdffileName->text().isEmpty())
+    if (outputNamedByUser_ && !edtpdffileName->text().isEmpty())
         return;
     const QFileInfo source(edtdocFilename->text());
     const QString name = source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix);
@@ -288,7 +272,7 @@ void TFrmwordtopdf::proposeOutputName()
 
 void TFrmwordtopdf::FormCreate()
 {
-    setWindowTitle(QLatin1String(kCaptionPrefix) + GetVersionString(GetAppPath()));
+    setWindowTitle(QLatin1String(kCaptionPrefix) + GetVersionString(GetAppPath(), this));
     RestoreAppSettings();
 }
 
@@ -299,7 +283,14 @@ void TFrmwordtopdf::FormClose()
 
 void TFrmwordtopdf::btnsavepdfClick()
 {
-    BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter));
+    if (BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter)))
+        outputNamedByUser_ = true;
+}
+
+void TFrmwordtopdf::nameOutput(const QString &fileName)
+{
+    edtpdffileName->setText(fileName);
+    outputNamedByUser_ = true;
 }
 
 void TFrmwordtopdf::btnexitClick()
@@ -319,7 +310,7 @@ void TFrmwordtopdf::closeEvent(QCloseEvent *event)
 {
     if (converting()) {
         event->ignore();
-        if (!closingForExit_ && progress_->AskToStop()) {
+        if (!closingForExit_ && progress_->AskToStop(this)) {
             // The window is going: also a stop that comes before the job
             // has begun its progress holds.
             progress_->RequestStopForExit();
@@ -327,7 +318,7 @@ void TFrmwordtopdf::closeEvent(QCloseEvent *event)
         }
         return;
     }
-    runCommand([this] { FormClose(); });
+    runCommand(this, [this] { FormClose(); });
     event->accept();
 }
 
@@ -340,21 +331,13 @@ void TFrmwordtopdf::closeOnceConverted()
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-// The group boxes follow the window's width; the rest keep their places.
-void TFrmwordtopdf::resizeEvent(QResizeEvent *event)
-{
-    GroupBox1->resize(width(), kGroupBoxHeight);
-    GroupBox2->resize(width(), kGroupBoxHeight);
-    QWidget::resizeEvent(event);
-}
-
 void TFrmwordtopdf::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (shown_)
         return;
     shown_ = true;
-    fitOuterSize();
+    frameChanged();
     centreOnScreen();
 }
 
@@ -364,15 +347,15 @@ bool TFrmwordtopdf::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     if (shown_ && (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
-        && fitOuterSize())
+        && frameChanged())
         centreOnScreen();
     return handled;
 }
 
-// Sizes the client area so that the window with its frame measures
-// kOuterSize. Done again only when the frame changes, so that the user's own
-// resizing stays; true when it was done.
-bool TFrmwordtopdf::fitOuterSize()
+// Whether the frame differs from the one the window was last centred with,
+// so that a frame reported late centres it again, and the user's own moves
+// stay.
+bool TFrmwordtopdf::frameChanged()
 {
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
@@ -381,7 +364,6 @@ bool TFrmwordtopdf::fitOuterSize()
     if (frame == frame_)
         return false;
     frame_ = frame;
-    resize(kOuterSize.shrunkBy(frame));
     return true;
 }
 
@@ -417,7 +399,7 @@ bool TFrmwordtopdf::dropOnBox(QLineEdit *box, QEvent *event)
     if (box == edtdocFilename)
         openDeck(fileName);
     else
-        box->setText(fileName);
+        nameOutput(fileName);
     return true;
 }
 
@@ -429,11 +411,11 @@ bool TFrmwordtopdf::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == edtdocFilename) {
-            runCommand([this] { btnselwordClick(); });
+            runCommand(this, [this] { btnselwordClick(); });
             return true;
         }
         if (watched == edtpdffileName) {
-            runCommand([this] { btnsavepdfClick(); });
+            runCommand(this, [this] { btnsavepdfClick(); });
             return true;
         }
     }

@@ -23,6 +23,7 @@ namespace velloran {
 class ConversionRunner;
 class HelpViewer;
 class JobProgress;
+class ResultLine;
 class SkinData;
 
 namespace office {
@@ -52,7 +53,8 @@ public:
     void Button1Click();
 
     // Puts the deck into the source box, as a deck dropped or given on the
-    // command line, and proposes an output beside it when none is named.
+    // command line, and proposes an output beside it unless the user named
+    // one in this window.
     void openDeck(const QString &fileName);
 
     // Closes every window as the user would, for a program asked to end: a
@@ -80,7 +82,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -91,12 +92,14 @@ private:
     void createControls();
     void connectCommands();
     void setKeyboardOrder();
-    bool fitOuterSize();
+    void connectKeys();
+    bool frameChanged();
     void centreOnScreen();
     void setConvertEnabled(bool enabled);
     void finishConversion(const std::function<void()> &showOutcome);
     void closeOnceConverted();
     void proposeOutputName();
+    void nameOutput(const QString &fileName);
     bool dropOnBox(QLineEdit *box, QEvent *event);
 
     QGroupBox *GroupBox1;
@@ -109,6 +112,7 @@ private:
     QPushButton *Button1;
     QPushButton *btnexit;
     SkinData *SkinData1;
+    ResultLine *resultLine_;
     HelpViewer *helpViewer_;
     // Conversions run on the office thread; the window only starts them and
     // shows how they went.
@@ -116,8 +120,13 @@ private:
     JobProgress *progress_;
     ConversionRunner *runner_;
 
-    // The source of the running conversion, which its font note names.
+    // The names of the running conversion: its font note names the source,
+    // its result line the output.
     QString jobSource_;
+    QString jobOutput_;
+    // The user typed, chose or dropped the output in this window: a source
+    // then named keeps it. A restored output is no choice of this session.
+    bool outputNamedByUser_ = false;
     bool shown_ = false;
     bool closingForExit_ = false;
     // The user confirmed a stop to close the window: it closes once the

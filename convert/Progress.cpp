@@ -3,6 +3,8 @@
 #include "util/MessageBoxes.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +26,8 @@ const QString kStopQuestionCaption = QStringLiteral("终止");
 constexpr int kClientWidth = 326;
 constexpr int kClientHeight = 96;
 constexpr int kFormTop = 200;
+constexpr int kFileNameTop = 6;
+constexpr int kFileNameHeight = 16;
 constexpr int kBarLeft = 9;
 constexpr int kBarTop = 25;
 constexpr int kBarWidth = 304;
@@ -72,12 +76,30 @@ JobProgress::JobProgress(ProgressDisplayFactory factory, QObject *parent) : QObj
 
 JobProgress::~JobProgress() = default;
 
+void JobProgress::ShowPendingJob(const QString &fileName)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        pending_ = true;
+        stopRequested_ = exiting_;
+        total_ = 0;
+        position_ = 0;
+    }
+    retireDisplay();
+    display_ = makeDisplay(true);
+    displayPending_ = true;
+    display_->ShowBusy(fileName);
+}
+
 void JobProgress::BeginProgress(qint32 total, const QString &caption, bool showCancel)
 {
     {
         const std::lock_guard lock(mutex_);
         open_ = true;
-        stopRequested_ = exiting_;
+        // The user may have stopped the job while it opened its deck.
+        stopRequested_ = exiting_ || (pending_ && stopRequested_);
+        pending_ = false;
         total_ = total;
         position_ = 0;
     }
@@ -114,6 +136,7 @@ void JobProgress::EndProgress()
 {
     {
         const std::lock_guard lock(mutex_);
+        pending_ = false;
         if (!std::exchange(open_, false))
             return;
     }
@@ -161,14 +184,14 @@ void JobProgress::RequestStopForExit()
     stopRequested_ = true;
 }
 
-bool JobProgress::AskToStop()
+bool JobProgress::AskToStop(QWidget *owner)
 {
     {
         const std::lock_guard lock(mutex_);
         asking_ = true;
     }
     askingDisplay_ = display_.get();
-    const bool stop = AskYesNo(kStopQuestion, kStopQuestionCaption);
+    const bool stop = AskYesNo(kStopQuestion, kStopQuestionCaption, owner);
     {
         const std::lock_guard lock(mutex_);
         asking_ = false;
@@ -188,16 +211,25 @@ QWidget *JobProgress::ProgressWindow() const
     return display_ ? display_->Window() : nullptr;
 }
 
+std::unique_ptr<ProgressDisplay> JobProgress::makeDisplay(bool showCancel)
+{
+    if (factory_)
+        return factory_(showCancel);
+    if (isApplication())
+        return std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(ProgressWindow()); });
+    return std::make_unique<SilentProgressDisplay>();
+}
+
 void JobProgress::openDisplay(const QString &caption, bool showCancel)
 {
-    // An open window would otherwise stay on screen with nobody to close it.
-    retireDisplay();
-    if (factory_)
-        display_ = factory_(showCancel);
-    else if (isApplication())
-        display_ = std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(); });
-    else
-        display_ = std::make_unique<SilentProgressDisplay>();
+    if (std::exchange(displayPending_, false) && display_ && showCancel) {
+        // The job now knows its steps.
+        display_->SetPercent(0);
+    } else {
+        // An open window would otherwise stay on screen with nobody to close it.
+        retireDisplay();
+        display_ = makeDisplay(showCancel);
+    }
     display_->SetCaption(caption);
 }
 
@@ -214,6 +246,7 @@ void JobProgress::stepDisplay(int percent)
 
 void JobProgress::retireDisplay()
 {
+    displayPending_ = false;
     if (display_ && display_.get() == askingDisplay_)
         retired_ = std::move(display_);
     display_.reset();
@@ -225,6 +258,9 @@ TMyProgress::TMyProgress(bool showCancel, std::function<bool()> cancel)
     form_->setWindowTitle(kFormCaption);
     form_->setFixedSize(kClientWidth, kClientHeight);
     form_->move(centredLeft(), kFormTop);
+
+    fileName_ = new QLabel(form_.get());
+    fileName_->setGeometry(kBarLeft, kFileNameTop, kBarWidth, kFileNameHeight);
 
     bar_ = new QProgressBar(form_.get());
     bar_->setRange(0, kFullPercent);
@@ -262,7 +298,19 @@ void TMyProgress::BringToFront()
 
 void TMyProgress::SetPercent(int percent)
 {
+    // A busy bar gets its scale with its first percentage.
+    bar_->setRange(0, kFullPercent);
     bar_->setValue(percent);
+}
+
+void TMyProgress::ShowBusy(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    fileName_->setText(fileName_->fontMetrics().elidedText(name, Qt::ElideMiddle, fileName_->width()));
+    fileName_->setToolTip(fileName);
+    // A range of 0 to 0 is Qt's busy bar.
+    bar_->setRange(0, 0);
+    form_->show();
 }
 
 void TMyProgress::CancelClick()

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 
+class QLabel;
 class QProgressBar;
 class QWidget;
 
@@ -35,6 +36,9 @@ public:
     virtual void BringToFront() = 0;
     // percent is 0 to 100.
     virtual void SetPercent(int percent) = 0;
+    // Shows the display before the job knows its steps: it names the file
+    // and is busy, without a percentage, until the first SetPercent.
+    virtual void ShowBusy(const QString & /*fileName*/) { Show(); }
     // The window that shows the progress, if there is one.
     virtual QWidget *Window() const { return nullptr; }
 };
@@ -66,9 +70,17 @@ public:
     explicit JobProgress(ProgressDisplayFactory factory = {}, QObject *parent = nullptr);
     ~JobProgress() override;
 
+    // On the user-interface thread, as a job is accepted and before it
+    // starts: shows a display at once, busy and naming the file, that the
+    // job's BeginProgress then takes over. Its Cancel works from now on; a
+    // stop confirmed before BeginProgress is reported at the job's first
+    // step. Clears an earlier stop request, unless the program is ending.
+    void ShowPendingJob(const QString &fileName);
+
     // The job's entry points.
     // Opens a display, not yet shown, for total steps; an open one is closed
-    // first. Clears a stop request, unless the program is ending.
+    // first, except the one ShowPendingJob showed. Clears a stop request,
+    // unless the program is ending or it came while the job was pending.
     void BeginProgress(qint32 total, const QString &caption, bool showCancel);
     // Advances by delta steps; waits while the stop question is open. True
     // when the job should stop: a stop confirmed after one step is reported
@@ -95,9 +107,10 @@ public:
     // mark, which is set before any event loop has run.
     void SetStopCondition(std::function<bool()> condition);
 
-    // On the user-interface thread: asks "你确定终止吗" while the job holds at
-    // its next step; true when the user confirmed the stop.
-    bool AskToStop();
+    // On the user-interface thread: asks "你确定终止吗", over owner's window,
+    // while the job holds at its next step; true when the user confirmed the
+    // stop.
+    bool AskToStop(QWidget *owner);
     // The progress window while one is open, else null.
     QWidget *ProgressWindow() const;
 
@@ -108,6 +121,7 @@ signals:
     void displayClosed();
 
 private:
+    std::unique_ptr<ProgressDisplay> makeDisplay(bool showCancel);
     void openDisplay(const QString &caption, bool showCancel);
     void stepDisplay(int percent);
     // Closes the display, or keeps it until the answer while the stop
@@ -129,9 +143,13 @@ private:
     bool stopRequested_ = false;
     bool exiting_ = false;
     bool asking_ = false;
+    // ShowPendingJob was called and BeginProgress not yet.
+    bool pending_ = false;
 
     // The user-interface thread's own.
     std::unique_ptr<ProgressDisplay> display_;
+    // display_ is the one ShowPendingJob showed, for the job to take over.
+    bool displayPending_ = false;
     // The display on screen while the stop question is open: the question
     // may have come from its Cancel button, so a close meanwhile waits for
     // the answer.
@@ -154,6 +172,7 @@ public:
     void Show() override;
     void BringToFront() override;
     void SetPercent(int percent) override;
+    void ShowBusy(const QString &fileName) override;
     QWidget *Window() const override { return form_.get(); }
 
 private:
@@ -161,6 +180,7 @@ private:
     void setStaysOnTop(bool onTop);
 
     std::unique_ptr<QWidget> form_;
+    QLabel *fileName_ = nullptr; // child of form_
     QProgressBar *bar_ = nullptr; // child of form_
     std::function<bool()> cancel_;
 };

@@ -1,10 +1,9 @@
 #include "util/FileDialogs.h"
 
-#include "util/Files.h"
-
 #include <QFileDialog>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -29,6 +28,17 @@ QString NameFilterFor(const QStringList &entries, const QString &text)
             return entry;
     }
     return entries.value(0);
+}
+
+// The name as typed when it ends in an extension that an entry names, else
+// with the chosen entry's extension added: "talk.v2" is a name, not a type.
+QString WithTypeExtension(const QString &name, const QString &chosenExtension, const QStringList &entries)
+{
+    const bool typed = std::any_of(entries.begin(), entries.end(), [&name](const QString &entry) {
+        const QString ext = NameFilterExtension(entry);
+        return !ext.isEmpty() && name.endsWith(ext, Qt::CaseInsensitive);
+    });
+    return typed ? name : name + chosenExtension;
 }
 
 // Preset with the filter and the box's text, with no owner, so that it is
@@ -90,7 +100,7 @@ bool BrowseOpenFile(QLineEdit &edit, const QString &filter)
     return true;
 }
 
-void BrowseSaveFile(QLineEdit &edit, const QString &filter)
+bool BrowseSaveFile(QLineEdit &edit, const QString &filter)
 {
     QFileDialog dialog;
     PrepareDialog(dialog, QFileDialog::AcceptSave, edit, filter);
@@ -98,9 +108,9 @@ void BrowseSaveFile(QLineEdit &edit, const QString &filter)
     dialog.selectNameFilter(NameFilterFor(dialog.nameFilters(), edit.text()));
     const QString chosen = RunDialog(dialog);
     if (chosen.isEmpty())
-        return;
-    const QString ext = NameFilterExtension(dialog.selectedNameFilter());
-    edit.setText(ext.isEmpty() ? chosen : ChangeFileExt(chosen, ext));
+        return false;
+    edit.setText(WithTypeExtension(chosen, NameFilterExtension(dialog.selectedNameFilter()), dialog.nameFilters()));
+    return true;
 }
 
 } // namespace velloran

@@ -24,9 +24,11 @@ bool BrowseOpenFile(QLineEdit &edit, const QString &filter);
 
 // Opens the save dialog on the box's text, with the filter entry of the
 // text's extension chosen (the first entry when none has it); on confirmation
-// the box gets the full path chosen, its extension replaced by the one of the
-// entry then chosen, if that entry names one. The dialog neither asks before
-// overwriting (the conversion asks) nor adds an extension of its own.
-void BrowseSaveFile(QLineEdit &edit, const QString &filter);
+// the box gets the full path chosen, and true is returned. A name that ends
+// in an extension one of the entries names keeps it, as typed; any other name
+// gets the extension of the entry then chosen, if that entry names one. The
+// dialog neither asks before overwriting (the conversion asks) nor adds an
+// extension of its own.
+bool BrowseSaveFile(QLineEdit &edit, const QString &filter);
 
 } // namespace velloran

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <iterator>
 
@@ -60,7 +61,7 @@ QString HelpViewerConfigFolder()
     return AppFileLocations().settingsBase + QLatin1String(kConfigFolderName);
 }
 
-HelpViewer::HelpViewer(QObject *parent) : QObject(parent), viewer_(new QProcess(this))
+HelpViewer::HelpViewer(QWidget *window) : QObject(window), window_(window), viewer_(new QProcess(this))
 {
     connect(viewer_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -83,16 +84,16 @@ void HelpViewer::open(const QString &helpFile)
     QString executable;
     const int found = shell::AssociatedExecutable(helpFile, QLatin1String(kHelpVerb), executable);
     if (!shell::succeeded(found)) {
-        ShowShellOpenError(helpFile, found);
+        ShowShellOpenError(helpFile, found, window_);
         return;
     }
     if (!IsHelpViewer(executable)) {
-        ShellOpen(helpFile, QLatin1String(kHelpVerb));
+        ShellOpen(helpFile, QLatin1String(kHelpVerb), window_);
         return;
     }
     const QString program = QStandardPaths::findExecutable(executable);
     if (program.isEmpty()) {
-        ShowShellOpenError(helpFile, shell::kAssociationIncomplete);
+        ShowShellOpenError(helpFile, shell::kAssociationIncomplete, window_);
         return;
     }
     start(program, helpFile);
@@ -114,7 +115,7 @@ void HelpViewer::start(const QString &program, const QString &helpFile)
 
 void HelpViewer::reportStartFailure()
 {
-    ShowShellOpenError(helpFile_, shell::kLastErrorCode);
+    ShowShellOpenError(helpFile_, shell::kLastErrorCode, window_);
 }
 
 qint64 HelpViewer::viewerId() const

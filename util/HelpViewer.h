@@ -10,6 +10,7 @@
 #include <QString>
 
 class QProcess;
+class QWidget;
 
 namespace velloran {
 
@@ -20,7 +21,8 @@ class HelpViewer : public QObject {
     Q_OBJECT
 
 public:
-    explicit HelpViewer(QObject *parent = nullptr);
+    // Its boxes stand over window, which owns it.
+    explicit HelpViewer(QWidget *window = nullptr);
     // A viewer still open ends with the program.
     ~HelpViewer() override;
 
@@ -34,6 +36,7 @@ private:
     void start(const QString &program, const QString &helpFile);
     void reportStartFailure();
 
+    QWidget *const window_;
     QProcess *viewer_;
     QString helpFile_;
 };

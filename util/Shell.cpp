@@ -23,16 +23,16 @@ QString ShellOpenErrorText(int result)
     }
 }
 
-void ShowShellOpenError(const QString &fileName, int result)
+void ShowShellOpenError(const QString &fileName, int result, QWidget *owner)
 {
-    ShowErrorBox(QString::fromUtf8(kOpenFileCaption) + fileName, ShellOpenErrorText(result));
+    ShowErrorBox(QString::fromUtf8(kOpenFileCaption) + fileName, ShellOpenErrorText(result), owner);
 }
 
-void ShellOpen(const QString &fileName, const QString &verb)
+void ShellOpen(const QString &fileName, const QString &verb, QWidget *owner)
 {
     const int result = shell::OpenWithAssociatedProgram(fileName, verb);
     if (!shell::succeeded(result))
-        ShowShellOpenError(fileName, result);
+        ShowShellOpenError(fileName, result, owner);
 }
 
 } // namespace velloran

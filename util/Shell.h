@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace velloran {
 
 inline constexpr char kOpenFileCaption[] = "打开文件";
@@ -16,11 +18,11 @@ inline constexpr char kShellAssociationIncomplete[] = "文件名错误！";
 inline constexpr char kShellRunFailed[] = "文件运行错误！";
 
 // Opens the file with the program associated with it. On failure shows an
-// error box captioned kOpenFileCaption followed by the file name.
-void ShellOpen(const QString &fileName, const QString &verb);
+// error box over owner, captioned kOpenFileCaption followed by the file name.
+void ShellOpen(const QString &fileName, const QString &verb, QWidget *owner);
 
 // The box ShellOpen shows for a failed result code.
-void ShowShellOpenError(const QString &fileName, int result);
+void ShowShellOpenError(const QString &fileName, int result, QWidget *owner);
 
 // The message ShellOpen shows for a failed result code.
 QString ShellOpenErrorText(int result);

@@ -48,13 +48,14 @@ std::optional<QByteArray> ReadFileVersion(const QString &fileName)
     return QueryFileVersion(block);
 }
 
-QString GetVersionString(const QString &fileName)
+QString GetVersionString(const QString &fileName, QWidget *boxOwner)
 {
     const std::optional<QByteArray> value = ReadFileVersion(fileName);
     if (!value) {
         ShowErrorBox(QString::fromUtf8(kVersionErrorCaption),
                      QString::fromUtf8(kVersionErrorFirstLine) + QString::fromUtf8(kVersionErrorLineBreak)
-                         + QString::fromUtf8(kVersionErrorSecondLine));
+                         + QString::fromUtf8(kVersionErrorSecondLine),
+                     boxOwner);
     }
     return QString::fromUtf8(ShortenVersion(value.value_or(QByteArray())));
 }

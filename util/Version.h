@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace velloran {
 
 inline constexpr char kVersionErrorCaption[] = "错误";
@@ -22,9 +24,9 @@ std::optional<QByteArray> ReadFileVersion(const QString &fileName);
 
 // The file's "FileVersion" from the program's string table, cut after the
 // first dot and the byte that follows it. A file without version information
-// shows an error box and gives an empty text; a missing table or key gives an
-// empty text silently.
-QString GetVersionString(const QString &fileName);
+// shows an error box over boxOwner and gives an empty text; a missing table
+// or key gives an empty text silently.
+QString GetVersionString(const QString &fileName, QWidget *boxOwner);
 
 // The cut: the bytes up to and including the first ".", and one more; the
 // first byte alone when there is no ".".

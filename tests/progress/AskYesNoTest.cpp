@@ -26,7 +26,7 @@ TEST(AskYesNo, OnlyOkAnswersYes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QuestionAnswerer answerer(c.answer);
-        EXPECT_EQ(AskYesNo(QStringLiteral("/tmp/out.ppt文件已存在是否删除"), QStringLiteral("标题")), c.expected);
+        EXPECT_EQ(AskYesNo(QStringLiteral("/tmp/out.ppt文件已存在是否删除"), QStringLiteral("标题"), nullptr), c.expected);
         ASSERT_TRUE(answerer.seen());
     }
 }
@@ -34,7 +34,7 @@ TEST(AskYesNo, OnlyOkAnswersYes)
 TEST(AskYesNo, AsksWithQuestionIconOkCancelAndCancelAsDefault)
 {
     const QuestionAnswerer answerer(Answer::Cancel);
-    AskYesNo(QStringLiteral("问题"), QStringLiteral("标题"));
+    AskYesNo(QStringLiteral("问题"), QStringLiteral("标题"), nullptr);
 
     ASSERT_TRUE(answerer.seen());
     const SeenQuestion &seen = *answerer.seen();
@@ -51,7 +51,7 @@ TEST(AskYesNo, StandardButtonsReadInChinese)
 {
     InstallQtTranslation(*QCoreApplication::instance());
     const QuestionAnswerer answerer(Answer::Cancel);
-    AskYesNo(QStringLiteral("/tmp/out.ppt文件已存在是否删除"), QStringLiteral("/tmp/out.ppt文件已存在是否删除"));
+    AskYesNo(QStringLiteral("/tmp/out.ppt文件已存在是否删除"), QStringLiteral("/tmp/out.ppt文件已存在是否删除"), nullptr);
 
     ASSERT_TRUE(answerer.seen());
     EXPECT_EQ(answerer.seen()->okText, QStringLiteral("确定"));

@@ -97,9 +97,10 @@ TEST_F(FileDialogs, CancelLeavesEitherBoxAsItWas)
     EXPECT_EQ(edit_.text(), QStringLiteral("as typed"));
 }
 
-// The entry chosen when the dialog opens follows the box's extension, and
-// the entry confirmed gives the name its extension.
-TEST_F(FileDialogs, SaveDialogGivesTheChosenNameTheExtensionOfTheChosenEntry)
+// The entry chosen when the dialog opens follows the box's extension; a name
+// typed with an extension an entry names keeps it, any other gets the one of
+// the entry confirmed.
+TEST_F(FileDialogs, SaveDialogKeepsATypedExtensionAndGivesOtherNamesTheChosenEntrys)
 {
     const struct {
         const char *start;
@@ -109,11 +110,13 @@ TEST_F(FileDialogs, SaveDialogGivesTheChosenNameTheExtensionOfTheChosenEntry)
         const char *expected;
     } cases[] = {
         {"start.ppt", "*.ppt (*.ppt)", nullptr, "report", "report.ppt"},
-        {"start.ppt", "*.ppt (*.ppt)", nullptr, "report.pptx", "report.ppt"},
-        {"start.ppt", "*.ppt (*.ppt)", nullptr, "deck.PPT", "deck.ppt"},
-        {"start.ppt", "*.ppt (*.ppt)", "新格式 (*.pptx)", "my.deck.pdf", "my.deck.pptx"},
+        {"start.ppt", "*.ppt (*.ppt)", nullptr, "twice.pptx", "twice.pptx"},
+        {"start.ppt", "*.ppt (*.ppt)", nullptr, "deck.PPT", "deck.PPT"},
+        {"start.ppt", "*.ppt (*.ppt)", "新格式 (*.pptx)", "my.deck.pdf", "my.deck.pdf"},
+        {"start.ppt", "*.ppt (*.ppt)", "新格式 (*.pptx)", "my.deck", "my.deck.pptx"},
+        {"start.ppt", "*.ppt (*.ppt)", nullptr, "talk.txt", "talk.txt.ppt"},
         {"start.PPTX", "新格式 (*.pptx)", nullptr, "report", "report.pptx"},
-        {"start.pdf", "文档 (*.pdf *.PDF)", nullptr, "report.ppt", "report.pdf"},
+        {"start.pdf", "文档 (*.pdf *.PDF)", nullptr, "report.ppt", "report.ppt"},
         {"start.odp", "*.ppt (*.ppt)", nullptr, "report", "report.ppt"},
         {"start.ppt", "*.ppt (*.ppt)", "所有文件 (*)", "deck.PPT", "deck.PPT"},
         {"start.ppt", "*.ppt (*.ppt)", "所有文件 (*)", "report", "report"},

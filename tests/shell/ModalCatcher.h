@@ -27,6 +27,8 @@ struct CapturedBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    // The window the box stands over.
+    const QWidget *owner = nullptr;
 };
 
 // Finds the first visible top-level widget of type T, or null.
@@ -59,7 +61,7 @@ private:
         QMessageBox *box = findVisible<QMessageBox>();
         if (!box)
             return;
-        boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->parentWidget()});
         QAbstractButton *button = box->button(answer_);
         if (button)
             button->click();

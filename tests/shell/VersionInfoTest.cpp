@@ -112,7 +112,7 @@ TEST(ProgramVersionInfo, ProgramFileCarriesTheWholeVersionInformation)
 TEST(ProgramVersionInfo, CaptionVersionOfTheProgramFileWithoutAnyBox)
 {
     test::MessageBoxCatcher catcher;
-    EXPECT_EQ(GetVersionString(GetAppPath()), QStringLiteral("1.1"));
+    EXPECT_EQ(GetVersionString(GetAppPath(), nullptr), QStringLiteral("1.1"));
     EXPECT_TRUE(catcher.boxes().empty());
 }
 
@@ -133,7 +133,7 @@ TEST_F(VersionStringWithoutInformation, ShowsTheErrorBoxAndGivesAnEmptyText)
                                                 "若仍未能解决问题，请联系产品服务人员。");
     for (const QString &fileName : cases) {
         test::MessageBoxCatcher catcher;
-        EXPECT_EQ(GetVersionString(fileName), QString()) << fileName.toStdString();
+        EXPECT_EQ(GetVersionString(fileName, nullptr), QString()) << fileName.toStdString();
         ASSERT_EQ(catcher.boxes().size(), 1u) << fileName.toStdString();
         const test::CapturedBox &box = catcher.boxes().front();
         EXPECT_EQ(box.caption, QStringLiteral("错误"));
@@ -158,7 +158,7 @@ TEST_F(VersionStringOfOtherTables, GiveAnEmptyTextWithoutBox)
     };
     for (const QString &fileName : cases) {
         test::MessageBoxCatcher catcher;
-        EXPECT_EQ(GetVersionString(fileName), QString()) << fileName.toStdString();
+        EXPECT_EQ(GetVersionString(fileName, nullptr), QString()) << fileName.toStdString();
         EXPECT_TRUE(catcher.boxes().empty()) << fileName.toStdString();
     }
 }
@@ -178,7 +178,7 @@ TEST_F(VersionStringCut, KeepsTheTextUpToTheFirstDotAndOneByteMore)
     for (const auto &c : cases) {
         const QString fileName = elfWithBlock(QStringLiteral("cut%1.elf").arg(n++), programBlock(c.fileVersion));
         test::MessageBoxCatcher catcher;
-        EXPECT_EQ(GetVersionString(fileName), QString::fromUtf8(c.expected)) << c.fileVersion;
+        EXPECT_EQ(GetVersionString(fileName, nullptr), QString::fromUtf8(c.expected)) << c.fileVersion;
         EXPECT_TRUE(catcher.boxes().empty());
     }
 }
@@ -202,7 +202,7 @@ TEST_F(VersionInfoReader, FindsTheBlockInEitherElfClassAndByteOrder)
             << layout.is64 << layout.bigEndian;
         const std::vector<std::byte> bytes = readBlock(fileName);
         EXPECT_EQ(std::memcmp(bytes.data(), expected.constData(), bytes.size()), 0);
-        EXPECT_EQ(GetVersionString(fileName), QStringLiteral("4.5"));
+        EXPECT_EQ(GetVersionString(fileName, nullptr), QStringLiteral("4.5"));
     }
 }
 

@@ -32,7 +32,7 @@ TEST(ErrorBoxText, AddsTheDotAfterALastByteThatSortsAfterIt)
         EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown)) << c.message;
 }
 
-TEST(RunCommand, ShowsWhateverLeavesTheCommandAndGoesOn)
+TEST(RunCommand, ShowsWhateverLeavesTheCommandOverItsWindowAndGoesOn)
 {
     const struct {
         const char *what;
@@ -44,19 +44,21 @@ TEST(RunCommand, ShowsWhateverLeavesTheCommandAndGoesOn)
         {"a standard exception", [] { throw std::runtime_error("bad thing"); }, "bad thing."},
         {"anything else", [] { throw 42; }, "Unknown error."},
     };
+    QWidget window;
     for (const auto &c : cases) {
         test::MessageBoxCatcher catcher;
-        runCommand(c.command);
+        runCommand(&window, c.command);
         ASSERT_EQ(catcher.boxes().size(), 1u) << c.what;
         EXPECT_EQ(catcher.boxes().front().text, QString::fromUtf8(c.shown)) << c.what;
         EXPECT_EQ(catcher.boxes().front().caption, QStringLiteral("Velloran"));
         EXPECT_EQ(catcher.boxes().front().icon, QMessageBox::Critical);
         EXPECT_EQ(catcher.boxes().front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(catcher.boxes().front().owner, &window) << c.what;
     }
 
     test::MessageBoxCatcher quiet;
     bool ran = false;
-    runCommand([&] { ran = true; });
+    runCommand(nullptr, [&] { ran = true; });
     EXPECT_TRUE(ran);
     EXPECT_TRUE(quiet.boxes().empty());
 }

@@ -1,6 +1,7 @@
 #include "tests/shell/ModalCatcher.h"
 
 #include "app/MainWindow.h"
+#include "convert/ConversionJob.h"
 #include "platform/properties/Components.h"
 #include "settings/ControlState.h"
 #include "util/Files.h"
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -25,7 +27,9 @@
 namespace velloran {
 namespace {
 
-constexpr QSize kOuterSize{525, 209};
+constexpr QSize kClientSize{525, 209};
+// Bounds the waits for events; never the time anything takes.
+constexpr int kEventWaitMs = 30000;
 const QStringList kOpenFilters{
     QStringLiteral("演示文稿 (*.ppt *.pptx *.pps *.ppsx *.pot *.potx *.odp *.fodp *.otp)"),
     QStringLiteral("*.ppt (*.ppt)"), QStringLiteral("所有文件 (*)")};
@@ -72,15 +76,23 @@ TEST_F(MainWindow, IsTheApplicationsRegisteredForm)
     EXPECT_EQ(FindApplicationComponent(u"Frmwordtopdf"), &window);
 }
 
-// The offscreen platform draws no frame, so the client area is the whole
-// outer size there.
-TEST_F(MainWindow, MeasuresItsOuterSizeCentredWithCloseButtonOnly)
+// One size at every start, the first and those after it, and no resizing:
+// the controls keep their places. The offscreen platform draws no frame.
+TEST_F(MainWindow, HasOneSizeCentredWithCloseButtonOnly)
 {
+    for (const char *start : {"first", "after a stored close"}) {
+        TFrmwordtopdf window;
+        window.show();
+        EXPECT_EQ(window.size(), kClientSize) << start;
+        EXPECT_EQ(window.minimumSize(), window.maximumSize()) << start;
+        window.resize(700, 260);
+        EXPECT_EQ(window.size(), kClientSize) << start;
+        const QPoint offCentre = window.frameGeometry().center() - window.screen()->availableGeometry().center();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << start;
+        window.close();
+    }
+
     TFrmwordtopdf window;
-    window.show();
-    EXPECT_EQ(window.frameGeometry().size(), kOuterSize);
-    const QPoint offCentre = window.frameGeometry().center() - window.screen()->availableGeometry().center();
-    EXPECT_LE(offCentre.manhattanLength(), 2);
 
     const Qt::WindowFlags flags = window.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
@@ -88,7 +100,6 @@ TEST_F(MainWindow, MeasuresItsOuterSizeCentredWithCloseButtonOnly)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_NE(window.minimumSize(), window.maximumSize()) << "the border is sizeable";
 }
 
 TEST_F(MainWindow, ControlsHaveTheirNamesKindsParentsCaptionsAndPlaces)
@@ -131,7 +142,7 @@ TEST_F(MainWindow, ControlsHaveTheirNamesKindsParentsCaptionsAndPlaces)
         EXPECT_EQ(caption, QString::fromUtf8(row.caption)) << row.name;
         if (auto *push = qobject_cast<QPushButton *>(widget)) {
             EXPECT_FALSE(push->autoDefault()) << row.name;
-            EXPECT_FALSE(push->isDefault()) << row.name;
+            EXPECT_EQ(push->isDefault(), push->objectName() == QLatin1String("btnexp")) << row.name;
         }
     }
     QObject *skin = window.findChild<QObject *>(QStringLiteral("SkinData1"), Qt::FindDirectChildrenOnly);
@@ -143,17 +154,6 @@ TEST_F(MainWindow, ControlsHaveTheirNamesKindsParentsCaptionsAndPlaces)
     for (const QObject *component : OwnedComponents(window))
         components << component->objectName();
     EXPECT_EQ(components, creationOrder);
-}
-
-TEST_F(MainWindow, GroupBoxesFollowTheWidthAndTheRestKeepTheirPlaces)
-{
-    TFrmwordtopdf window;
-    window.show();
-    window.resize(700, 260);
-    EXPECT_EQ(control<QGroupBox>(window, "GroupBox1")->geometry(), QRect(0, 0, 700, 55));
-    EXPECT_EQ(control<QGroupBox>(window, "GroupBox2")->geometry(), QRect(0, 55, 700, 55));
-    EXPECT_EQ(edit(window, "edtdocFilename")->geometry(), QRect(16, 24, 401, 20));
-    EXPECT_EQ(button(window, "btnexit")->geometry(), QRect(408, 133, 75, 25));
 }
 
 TEST_F(MainWindow, WindowFontIsASongFaceOfTwelvePixels)
@@ -174,15 +174,16 @@ TEST_F(MainWindow, ShowsTheApplicationIcon)
     EXPECT_EQ(icon.size(), QSize(32, 32));
 }
 
+// As the controls stand, starting in the source box.
 TEST_F(MainWindow, TabVisitsTheControlsInTheKeyboardOrder)
 {
     TFrmwordtopdf window;
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const char *const order[] = {"btnexp",     "edtdocFilename", "btnselword", "edtpdffileName",
-                                 "btnsavepdf", "btnexit",        "Button1",    "btnexp"};
-    EXPECT_EQ(QApplication::focusWidget(), button(window, "btnexp"));
+    const char *const order[] = {"edtdocFilename", "btnselword", "edtpdffileName", "btnsavepdf",
+                                 "btnexp",         "Button1",    "btnexit",        "edtdocFilename"};
+    EXPECT_EQ(QApplication::focusWidget(), edit(window, "edtdocFilename"));
     for (std::size_t i = 1; i < std::size(order); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -190,20 +191,81 @@ TEST_F(MainWindow, TabVisitsTheControlsInTheKeyboardOrder)
     }
 }
 
-// Enter in an edit box presses no button: there is no default button.
-TEST_F(MainWindow, EnterInAnEditBoxRunsNoCommand)
+// Enter in either box presses 转换, the default button; without a source
+// that shows its error. Escape does nothing.
+TEST_F(MainWindow, EnterInEitherBoxPressesConvert)
 {
     TFrmwordtopdf window;
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    test::MessageBoxCatcher boxes;
-    edit(window, "edtdocFilename")->setFocus();
-    QTest::keyClick(edit(window, "edtdocFilename"), Qt::Key_Return);
-    QTest::keyClick(edit(window, "edtdocFilename"), Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_TRUE(boxes.boxes().empty());
+    for (const char *box : {"edtdocFilename", "edtpdffileName"}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            test::MessageBoxCatcher boxes;
+            edit(window, box)->setFocus();
+            QTest::keyClick(edit(window, box), key);
+            const auto shown = boxes.boxes();
+            if (key == Qt::Key_Escape) {
+                EXPECT_TRUE(shown.empty()) << box;
+                continue;
+            }
+            ASSERT_EQ(shown.size(), 1u) << box << " " << key;
+            EXPECT_EQ(shown.front().text, QStringLiteral("word文档文件不能为空.")) << box;
+        }
+    }
     EXPECT_TRUE(window.isVisible());
+}
+
+// The captions stay as written: the keys are named in the tooltips.
+TEST_F(MainWindow, KeysPressTheButtonsTheirTooltipsName)
+{
+    TFrmwordtopdf window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char *button;
+        QKeySequence keys;
+        bool named; // in the button's tooltip
+    } cases[] = {
+        {"btnselword", QKeySequence(Qt::ALT | Qt::Key_B), true}, {"btnsavepdf", QKeySequence(Qt::ALT | Qt::Key_S), true},
+        {"btnexp", QKeySequence(Qt::ALT | Qt::Key_C), true},     {"Button1", QKeySequence(Qt::ALT | Qt::Key_H), true},
+        {"Button1", QKeySequence(Qt::Key_F1), false},            {"btnexit", QKeySequence(Qt::ALT | Qt::Key_X), true},
+    };
+    for (const auto &c : cases) {
+        // The offscreen platform activates no window when a dialog closes.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.button;
+        const test::MessageBoxCatcher boxes;
+        const test::FileDialogDriver dialogs([](QFileDialog &dialog) { dialog.reject(); });
+        QSignalSpy pressed(button(window, c.button), &QPushButton::clicked);
+        QTest::keySequence(&window, c.keys);
+        // A button's own shortcut presses it as a click animates it.
+        EXPECT_TRUE(!pressed.isEmpty() || pressed.wait(kEventWaitMs)) << c.button;
+        if (c.named) {
+            EXPECT_TRUE(button(window, c.button)->toolTip().contains(c.keys.toString(QKeySequence::NativeText)))
+                << c.button;
+        }
+    }
+    EXPECT_FALSE(window.isVisible()) << "退出 closed it";
+}
+
+// A box stands over the window whose command it belongs to: with two windows
+// open, a conversion that finds the work folder held says so over its own.
+TEST_F(MainWindow, ABoxStandsOverTheWindowItBelongsTo)
+{
+    TFrmwordtopdf first;
+    TFrmwordtopdf second;
+    first.show();
+    second.show();
+    const WorkFolderLock held;
+    for (TFrmwordtopdf *window : {&second, &first}) {
+        test::MessageBoxCatcher boxes;
+        QTest::mouseClick(button(*window, "btnexp"), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_TRUE(boxes.boxes().front().text.startsWith(QStringLiteral("另一个转换正在使用工作文件夹")));
+        EXPECT_EQ(boxes.boxes().front().owner, window);
+    }
 }
 
 TEST_F(MainWindow, ConvertWithoutSourceShowsTheErrorAndTheWindowGoesOn)
@@ -282,12 +344,14 @@ TEST_F(MainWindowBrowse, DialogsOfferEveryDeckAndEveryOutput)
     }
 }
 
-// A source chosen, dropped or given on the command line proposes an output
-// beside it, but only where no output is named.
-TEST_F(MainWindowBrowse, ASourceProposesAnOutputBesideItWhenNoneIsNamed)
+// A source chosen or given on the command line proposes an output beside
+// it, unless the user typed or chose the output in this window; an output
+// the program put there is no choice of the user's.
+TEST_F(MainWindowBrowse, ASourceProposesItsOwnOutputUnlessTheUserNamedOne)
 {
     const QString deck = path(QStringLiteral("季度 报告.v2.pptx"));
     const QString proposed = path(QStringLiteral("季度 报告.v2_图片版.ppt"));
+    const QString named = path(QStringLiteral("named.pptx"));
     const std::function<void(TFrmwordtopdf &)> ways[] = {
         [&](TFrmwordtopdf &w) {
             test::FileDialogDriver driver(test::chooseFile(deck));
@@ -295,21 +359,37 @@ TEST_F(MainWindowBrowse, ASourceProposesAnOutputBesideItWhenNoneIsNamed)
         },
         [&](TFrmwordtopdf &w) { w.openDeck(deck); },
     };
+    const struct {
+        const char *how;
+        std::function<void(TFrmwordtopdf &)> nameOutput;
+        bool kept;
+    } outputs[] = {
+        {"none", [](TFrmwordtopdf &) {}, false},
+        {"put there by the program", [&](TFrmwordtopdf &w) { edit(w, "edtpdffileName")->setText(named); }, false},
+        {"typed", [&](TFrmwordtopdf &w) { QTest::keyClicks(edit(w, "edtpdffileName"), named); }, true},
+        {"chosen",
+         [&](TFrmwordtopdf &w) {
+             test::FileDialogDriver driver(test::chooseFile(named));
+             QTest::mouseClick(button(w, "btnsavepdf"), Qt::LeftButton);
+         },
+         true},
+    };
     for (const auto &setSource : ways) {
-        for (const QString &named : {QString(), path(QStringLiteral("named.pptx"))}) {
+        for (const auto &output : outputs) {
             TFrmwordtopdf window;
             window.show();
-            edit(window, "edtpdffileName")->setText(named);
+            output.nameOutput(window);
             setSource(window);
-            EXPECT_EQ(edit(window, "edtdocFilename")->text(), deck);
-            EXPECT_EQ(edit(window, "edtpdffileName")->text(), named.isEmpty() ? proposed : named);
+            EXPECT_EQ(edit(window, "edtdocFilename")->text(), deck) << output.how;
+            EXPECT_EQ(edit(window, "edtpdffileName")->text(), output.kept ? named : proposed) << output.how;
         }
     }
 }
 
-// A window made again restores the stored names first; a deck then given
-// takes the source box and leaves a stored output as it was.
-TEST_F(MainWindowBrowse, ADeckGivenAfterTheRestoreWinsOverTheStoredSource)
+// A window made again restores the stored names first; a deck then given, as
+// "open with" gives it, takes the source box and proposes its own output
+// over the stored one, which belonged to the stored source.
+TEST_F(MainWindowBrowse, ADeckGivenAfterTheRestoreProposesItsOwnOutput)
 {
     const QString deck = path(QStringLiteral("given.odp"));
     for (const QString &storedOutput : {QString(), path(QStringLiteral("stored out.ppt"))}) {
@@ -322,8 +402,7 @@ TEST_F(MainWindowBrowse, ADeckGivenAfterTheRestoreWinsOverTheStoredSource)
         TFrmwordtopdf window;
         window.openDeck(deck);
         EXPECT_EQ(edit(window, "edtdocFilename")->text(), deck);
-        EXPECT_EQ(edit(window, "edtpdffileName")->text(),
-                  storedOutput.isEmpty() ? path(QStringLiteral("given_图片版.ppt")) : storedOutput);
+        EXPECT_EQ(edit(window, "edtpdffileName")->text(), path(QStringLiteral("given_图片版.ppt")));
     }
 }
 
@@ -422,9 +501,10 @@ TEST_F(MainWindowBrowse, BrowseButtonsAndDoubleClicksOpenTheirDialogs)
         {"source button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnselword"), Qt::LeftButton); },
          "edtdocFilename", QFileDialog::AcceptOpen, "deck.pptx", "deck.pptx"},
         {"output button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnsavepdf"), Qt::LeftButton); },
-         "edtpdffileName", QFileDialog::AcceptSave, "report.pptx", "report.ppt"},
+         "edtpdffileName", QFileDialog::AcceptSave, "twice.pptx", "twice.pptx"},
+        // The dialog opens on the type of the name the box has.
         {"output double click", [&](TFrmwordtopdf &w) { QTest::mouseDClick(edit(w, "edtpdffileName"), Qt::LeftButton); },
-         "edtpdffileName", QFileDialog::AcceptSave, "report", "report.ppt"},
+         "edtpdffileName", QFileDialog::AcceptSave, "report", "report.pptx"},
     };
     for (const auto &c : cases) {
         test::FileDialogDriver driver(test::chooseFile(path(QString::fromUtf8(c.chosen))));

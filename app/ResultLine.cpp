@@ -1,0 +1,103 @@
+#include "app/ResultLine.h"
+
+#include "convert/FontCheck.h"
+#include "platform/shell/ShellOpen.h"
+#include "util/Shell.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QStringList>
+
+namespace velloran {
+namespace {
+
+const QString kConvertedSummary = QStringLiteral("已转换 %1/%2 张幻灯片 →");
+const QString kNothingWritten = QStringLiteral("已终止，未写出文件");
+const QString kStoppedNote = QStringLiteral("已终止，保留已转换的 %1 张幻灯片");
+const QString kLeftOutNote = QStringLiteral("只转换了前 %1 张，其余 %2 张未转换");
+const QString kNoteSeparator = QStringLiteral("；");
+const QString kOpenLink = QStringLiteral("打开");
+const QString kOpenFolderLink = QStringLiteral("打开所在文件夹");
+
+const QString kOpenTarget = QStringLiteral("open");
+const QString kFolderTarget = QStringLiteral("folder");
+const QString kLinkMarkup = QStringLiteral("<a href=\"%1\">%2</a>");
+const QString kLineBreakMarkup = QStringLiteral("<br>");
+constexpr QChar kSpace = QLatin1Char(' ');
+constexpr QChar kLineBreak = QLatin1Char('\n');
+// Kept by rich text, where plain spaces run together.
+constexpr QChar kGap = QChar(0x3000);
+
+QString link(const QString &target, const QString &caption)
+{
+    return kLinkMarkup.arg(target, caption);
+}
+
+} // namespace
+
+QString ResultReport::text() const
+{
+    QString all = summary;
+    if (!output.isEmpty())
+        all += kSpace + output;
+    if (!notes.isEmpty())
+        all += kLineBreak + notes;
+    return all;
+}
+
+ResultReport DescribeResult(const ConversionResult &result, const QString &outputName)
+{
+    // A stop before the first picture slide leaves no output; a later one
+    // saves the slides made so far.
+    const bool written = !result.stopped || result.savedSlides > 0;
+    QStringList notes;
+    if (result.stopped && written)
+        notes << kStoppedNote.arg(result.savedSlides);
+    else if (!result.stopped && result.savedSlides < result.sourceSlides)
+        notes << kLeftOutNote.arg(result.savedSlides).arg(result.sourceSlides - result.savedSlides);
+    if (!result.unmatchedFonts.isEmpty())
+        notes << UnmatchedFontsMessage(result.unmatchedFonts);
+    if (!written)
+        return {kNothingWritten, {}, notes.join(kNoteSeparator)};
+    return {kConvertedSummary.arg(result.savedSlides).arg(result.sourceSlides), outputName, notes.join(kNoteSeparator)};
+}
+
+ResultLine::ResultLine(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::RichText);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(this, &QLabel::linkActivated, this, &ResultLine::openLink);
+    hide();
+}
+
+void ResultLine::showResult(const ConversionResult &result, const QString &outputName)
+{
+    report_ = DescribeResult(result, outputName);
+    setText(fittedText());
+    setToolTip(report_.text());
+    show();
+}
+
+// The output's path gives way in its middle, the notes at their end.
+QString ResultLine::fittedText() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    QString first = report_.summary.toHtmlEscaped();
+    if (!report_.output.isEmpty()) {
+        const QString besidePath = report_.summary + kSpace + kGap + kOpenLink + kGap + kOpenFolderLink;
+        const int room = width() - metrics.horizontalAdvance(besidePath);
+        first += kSpace + metrics.elidedText(report_.output, Qt::ElideMiddle, room).toHtmlEscaped() + kGap
+               + link(kOpenTarget, kOpenLink) + kGap + link(kFolderTarget, kOpenFolderLink);
+    }
+    const QString second = metrics.elidedText(report_.notes, Qt::ElideRight, width()).toHtmlEscaped();
+    return first + kLineBreakMarkup + second;
+}
+
+void ResultLine::openLink(const QString &link) const
+{
+    const QString target = link == kFolderTarget ? QFileInfo(report_.output).absolutePath() : report_.output;
+    ShellOpen(target, QLatin1String(shell::kVerbOpen), window());
+}
+
+} // namespace velloran

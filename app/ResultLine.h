@@ -1,0 +1,46 @@
+#pragma once
+
+// The line under the main window's buttons that says how its last
+// conversion went: what was written and where, with links that open the
+// output and its folder, what was left out or kept, and the font families the
+// pictures could not be drawn with. Quiet: there is nothing to dismiss, and
+// errors keep their boxes.
+
+#include "convert/ConversionJob.h"
+
+#include <QLabel>
+#include <QString>
+
+namespace velloran {
+
+// A conversion's outcome in words.
+struct ResultReport {
+    QString summary; // what was written
+    QString output;  // where; empty when nothing was written
+    QString notes;   // what the user should know besides; may be empty
+
+    // All of it, the notes on a line of their own.
+    QString text() const;
+};
+
+ResultReport DescribeResult(const ConversionResult &result, const QString &outputName);
+
+class ResultLine : public QLabel {
+    Q_OBJECT
+
+public:
+    // Hidden until the first result.
+    explicit ResultLine(QWidget *parent);
+
+    void showResult(const ConversionResult &result, const QString &outputName);
+    const ResultReport &report() const { return report_; }
+
+private:
+    // Two lines cut to the width; the tooltip has them whole.
+    QString fittedText() const;
+    void openLink(const QString &link) const;
+
+    ResultReport report_;
+};
+
+} // namespace velloran
