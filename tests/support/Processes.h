@@ -20,7 +20,8 @@ bool catchesSignal(qint64 pid, int signalNumber);
 // process: its handler has been called.
 bool waitUntilSignalTaken(qint64 pid, int signalNumber);
 
-// The processes serving an office on the pipe.
+// The offices serving the pipe; not the processes an office forks, which
+// carry its command line for a moment.
 std::vector<qint64> officesOnPipe(const QString &pipeName);
 // The live processes whose command line holds text, such as the offices
 // started on the profiles in a folder.
