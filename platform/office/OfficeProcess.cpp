@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/office/OfficeFonts.h"
 #include "platform/office/OfficeMessages.h"
@@ -38,7 +39,13 @@ constexpr auto kKillWait = 10s;
 constexpr int kRestartExitCode = 81;
 // A child whose parent died before it could ask to die with it.
 constexpr int kOrphanExitCode = 1;
-constexpr mode_t kOfficeUmask = 077;
+// What the office may never give others: the right to write. Its sockets
+// (the pipe and its own instance pipe) lie in /tmp, where the office alone
+// chooses their place, and a socket admits whoever may write it. Reading
+// stays as the user's umask says: the office shares some folders with the
+// whole machine (its extension cache), and what it writes for this program
+// is kept private by the private folders it writes into.
+constexpr mode_t kNoWriteForOthers = S_IWGRP | S_IWOTH;
 // What the child reports when the office cannot be run.
 constexpr int kExecFailedExitCode = 127;
 
@@ -61,14 +68,12 @@ bool readFully(int descriptor, void *buffer, std::size_t size)
 }
 
 // In the child, between fork and exec.
-[[noreturn]] void runOffice(pid_t parent, int nullDevice, int report, char *const argv[], char *const envp[])
+[[noreturn]] void runOffice(pid_t parent, mode_t officeUmask, int nullDevice, int report, char *const argv[], char *const envp[])
 {
     // Its own process group, so that a Ctrl+C meant for the program does
     // not end the office under a running conversion.
     ::setpgid(0, 0);
-    // What the office makes (its pipe's socket, its temporary folder, the
-    // slide pictures) is this user's alone, whatever the umask.
-    ::umask(kOfficeUmask);
+    ::umask(officeUmask);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(kOrphanExitCode);
@@ -186,10 +191,11 @@ void OfficeProcess::start()
     const FileDescriptor reader(report[0]);
     FileDescriptor writer(report[1]);
 
+    const mode_t officeUmask = CurrentUmask() | kNoWriteForOthers;
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0)
-        runOffice(parent, nullDevice.get(), writer.get(), argv.data(), envp.data());
+        runOffice(parent, officeUmask, nullDevice.get(), writer.get(), argv.data(), envp.data());
     const int forkError = errno;
     writer = FileDescriptor();
     if (child < 0)
