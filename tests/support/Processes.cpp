@@ -193,7 +193,12 @@ QStringList socketFilesOf(qint64 pid)
 
 void removeStalePipeFiles()
 {
-    for (const QString &pipe : pipeSocketsOf(::getuid())) {
+    removeStalePipeFiles(::getuid());
+}
+
+void removeStalePipeFiles(uint user)
+{
+    for (const QString &pipe : pipeSocketsOf(user)) {
         const QByteArray path = QFile::encodeName(pipe);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
