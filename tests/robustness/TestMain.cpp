@@ -1,5 +1,6 @@
 // The robustness tests: one office of their own, started by the code under
-// test, and a mount namespace of their own for the failing disks they mount.
+// test, and a mount namespace of their own for the failing disks and the
+// empty shared folders they mount.
 
 #include "app/Application.h"
 #include "platform/office/OfficeConnection.h"
