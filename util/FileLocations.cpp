@@ -20,6 +20,7 @@ const QString kDefaultCache = QStringLiteral("/.cache/");
 const QString kDefaultConfig = QStringLiteral("/.config/");
 const QString kInstalledDataFolder = QStringLiteral(VELLORAN_DATA_FROM_PROGRAM);
 const QString kHelpFileExt = QStringLiteral(".chm");
+constexpr uid_t kRootUser = 0;
 
 // An XDG base folder: the variable when it holds an absolute path (the
 // standard says to ignore a relative one), else its default under HOME.
@@ -40,7 +41,9 @@ bool IsWritableFolder(const QString &folder)
 
 FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment)
 {
-    if (IsWritableFolder(appDir))
+    // Root may write every folder, the system's own included: that it can
+    // write the program's folder says nothing about whose folder it is.
+    if (::geteuid() != kRootUser && IsWritableFolder(appDir))
         return {appDir, appDir};
     return {xdgBase(environment, kCacheVariable, kDefaultCache) + kProgramFolderName,
             xdgBase(environment, kConfigVariable, kDefaultConfig) + kProgramFolderName};

@@ -1,8 +1,9 @@
 #pragma once
 
 // Where the program keeps the files it writes. Beside itself when its folder
-// can be written; an installed program's folder cannot be, and then the
-// user's own XDG base folders take them. Decided once per process.
+// can be written by its user; an installed program's folder cannot be, and
+// then the user's own XDG base folders take them, as they always do for
+// root. Decided once per process.
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,8 +21,8 @@ struct FileLocations {
 // also for root) and the system's own access check.
 bool IsWritableFolder(const QString &folder);
 
-// The locations for a program in appDir, with the XDG variables and HOME
-// taken from environment.
+// The locations for a program in appDir run by this process's effective
+// user, with the XDG variables and HOME taken from environment.
 FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment);
 
 // The running program's locations, decided at the first call.

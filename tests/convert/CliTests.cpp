@@ -141,6 +141,9 @@ protected:
     {
         output_ = out("existing.ppt");
         writeFile(output_, kKept);
+        // Where the work folders lie in the cache folder (root's), the program
+        // makes that folder when it first needs it.
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(workFolderLock()).path()));
         other_ = std::make_unique<FileLock>(workFolderLock());
         ASSERT_EQ(other_->tryLock(), FileLock::Attempt::Locked);
         // A run takes any work folder of the machine's that is free; one at
