@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace velloran {
@@ -15,7 +16,8 @@ namespace {
 const QString kProgramFolderName = QStringLiteral("velloran/");
 const QString kCacheVariable = QStringLiteral("XDG_CACHE_HOME");
 const QString kConfigVariable = QStringLiteral("XDG_CONFIG_HOME");
-const QString kHomeVariable = QStringLiteral("HOME");
+constexpr char kHomeVariableName[] = "HOME";
+const QString kHomeVariable = QString::fromLatin1(kHomeVariableName);
 const QString kDefaultCache = QStringLiteral("/.cache/");
 const QString kDefaultConfig = QStringLiteral("/.config/");
 const QString kInstalledDataFolder = QStringLiteral(VELLORAN_DATA_FROM_PROGRAM);
@@ -33,6 +35,15 @@ QString xdgBase(const QProcessEnvironment &environment, const QString &variable,
 }
 
 } // namespace
+
+void FillInHome()
+{
+    if (!qEnvironmentVariableIsEmpty(kHomeVariableName))
+        return;
+    const passwd *user = ::getpwuid(::geteuid());
+    if (user && user->pw_dir && *user->pw_dir)
+        qputenv(kHomeVariableName, user->pw_dir);
+}
 
 bool IsWritableFolder(const QString &folder)
 {

@@ -17,6 +17,12 @@ struct FileLocations {
     QString settingsBase;
 };
 
+// Sets HOME from the user's entry in the password database when the
+// program was started without it (env -i, some service managers), as a
+// login would have: the per-user folders, the office's profile among them,
+// are found from it. Call first, before anything reads the environment.
+void FillInHome();
+
 // Writable as the program will try it: the owner's write bit (which counts
 // also for root) and the system's own access check.
 bool IsWritableFolder(const QString &folder);

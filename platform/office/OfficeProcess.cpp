@@ -49,6 +49,34 @@ constexpr mode_t kNoWriteForOthers = S_IWGRP | S_IWOTH;
 // What the child reports when the office cannot be run.
 constexpr int kExecFailedExitCode = 127;
 
+// The variables that choose the character set, in the order the C library
+// reads them: the first one set decides.
+const std::array kCharacterSetVariables{QStringLiteral("LC_ALL"), QStringLiteral("LC_CTYPE"), QStringLiteral("LANG")};
+const QString kCharacterTypeVariable = QStringLiteral("LC_CTYPE");
+// Present wherever the C library is glibc.
+const QString kUtf8Locale = QStringLiteral("C.UTF-8");
+const QString kUtf8 = QStringLiteral("utf8");
+
+// A locale name is language_TERRITORY.charset@modifier.
+bool namesUtf8(const QString &locale)
+{
+    return locale.section(QLatin1Char('.'), 1).section(QLatin1Char('@'), 0, 0).remove(QLatin1Char('-')).toLower() == kUtf8;
+}
+
+// The office turns the file names it is given into bytes in its locale's
+// character set: without a locale (an empty environment) or in one without
+// UTF-8 (LC_ALL=C) it cannot write a name outside ASCII, such as the slide
+// pictures'. Only the character set changes; the user's language stays.
+void withUtf8FileNames(QProcessEnvironment &environment)
+{
+    const auto decisive = std::find_if(kCharacterSetVariables.begin(), kCharacterSetVariables.end(),
+                                       [&](const QString &variable) { return !environment.value(variable).isEmpty(); });
+    if (decisive != kCharacterSetVariables.end() && namesUtf8(environment.value(*decisive)))
+        return;
+    const bool overridesAll = decisive == kCharacterSetVariables.begin();
+    environment.insert(overridesAll ? *decisive : kCharacterTypeVariable, kUtf8Locale);
+}
+
 std::vector<char *> pointersTo(std::vector<QByteArray> &strings)
 {
     std::vector<char *> pointers;
@@ -177,8 +205,10 @@ void OfficeProcess::start()
     std::vector<QByteArray> arguments{program};
     for (const QString &argument : officeArguments(settings_))
         arguments.push_back(argument.toLocal8Bit());
+    QProcessEnvironment variables = officeEnvironment(settings_);
+    withUtf8FileNames(variables);
     std::vector<QByteArray> environment;
-    for (const QString &variable : officeEnvironment(settings_).toStringList())
+    for (const QString &variable : variables.toStringList())
         environment.push_back(variable.toLocal8Bit());
     std::vector<char *> argv = pointersTo(arguments);
     std::vector<char *> envp = pointersTo(environment);

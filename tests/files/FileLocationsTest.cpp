@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace velloran {
@@ -146,6 +147,35 @@ TEST_F(FileLocationsTest, AReadOnlyProgramFolderSendsThemToTheXdgFolders)
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(locatedByOrdinaryUser(environmentWith(c.cache, c.config), {c.work, c.settings}));
     }
+}
+
+// A program started without HOME takes the user's home from the password
+// database; one it was given stays.
+TEST(FillInHome, TakesTheHomeOfTheUsersEntryOnlyWhereThereIsNone)
+{
+    const QByteArray given = qgetenv("HOME");
+    const passwd *user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    struct Case {
+        const char *what;
+        QByteArray home;
+        QByteArray expected;
+    };
+    const QList<Case> cases = {
+        {"none", QByteArray(), QByteArray(user->pw_dir)},
+        {"empty", QByteArray(""), QByteArray(user->pw_dir)},
+        {"given", QByteArray("/home/someone"), QByteArray("/home/someone")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", c.home);
+        FillInHome();
+        EXPECT_EQ(qgetenv("HOME"), c.expected);
+    }
+    qputenv("HOME", given);
 }
 
 TEST_F(FileLocationsTest, AMissingFolderCannotBeWritten)
