@@ -66,7 +66,8 @@ bool namesUtf8(const QString &locale)
 // The office turns the file names it is given into bytes in its locale's
 // character set: without a locale (an empty environment) or in one without
 // UTF-8 (LC_ALL=C) it cannot write a name outside ASCII, such as the slide
-// pictures'. Only the character set changes; the user's language stays.
+// pictures'. Where LC_CTYPE decides, only the character set changes; an
+// LC_ALL, which sets every part, is replaced whole.
 void withUtf8FileNames(QProcessEnvironment &environment)
 {
     const auto decisive = std::find_if(kCharacterSetVariables.begin(), kCharacterSetVariables.end(),
