@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "platform/core/EndSignals.h"
+#include "util/FileLocations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,6 +37,7 @@ QString DeckArgument(const QApplication &app)
 
 int main(int argc, char *argv[])
 {
+    velloran::FillInHome();
     QApplication app(argc, argv);
     velloran::PrepareApplication(app);
     const QString deck = DeckArgument(app);

@@ -3,6 +3,7 @@
 #include "cli/BatchConverter.h"
 #include "cli/CommandLine.h"
 #include "platform/core/AppError.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 #include "util/Version.h"
 #include "util/Translations.h"
@@ -39,6 +40,7 @@ int showVersion(const QString &program)
 
 int main(int argc, char *argv[])
 {
+    FillInHome();
     // Drawing the stamp needs Qt's fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

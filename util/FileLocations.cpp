@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace velloran {
@@ -15,11 +16,13 @@ namespace {
 const QString kProgramFolderName = QStringLiteral("velloran/");
 const QString kCacheVariable = QStringLiteral("XDG_CACHE_HOME");
 const QString kConfigVariable = QStringLiteral("XDG_CONFIG_HOME");
-const QString kHomeVariable = QStringLiteral("HOME");
+constexpr char kHomeVariableName[] = "HOME";
+const QString kHomeVariable = QString::fromLatin1(kHomeVariableName);
 const QString kDefaultCache = QStringLiteral("/.cache/");
 const QString kDefaultConfig = QStringLiteral("/.config/");
 const QString kInstalledDataFolder = QStringLiteral(VELLORAN_DATA_FROM_PROGRAM);
 const QString kHelpFileExt = QStringLiteral(".chm");
+constexpr uid_t kRootUser = 0;
 
 // An XDG base folder: the variable when it holds an absolute path (the
 // standard says to ignore a relative one), else its default under HOME.
@@ -33,6 +36,15 @@ QString xdgBase(const QProcessEnvironment &environment, const QString &variable,
 
 } // namespace
 
+void FillInHome()
+{
+    if (!qEnvironmentVariableIsEmpty(kHomeVariableName))
+        return;
+    const passwd *user = ::getpwuid(::geteuid());
+    if (user && user->pw_dir && *user->pw_dir)
+        qputenv(kHomeVariableName, user->pw_dir);
+}
+
 bool IsWritableFolder(const QString &folder)
 {
     return !IsReadOnly(folder) && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
@@ -40,7 +52,9 @@ bool IsWritableFolder(const QString &folder)
 
 FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment)
 {
-    if (IsWritableFolder(appDir))
+    // Root may write every folder, the system's own included: that it can
+    // write the program's folder says nothing about whose folder it is.
+    if (::geteuid() != kRootUser && IsWritableFolder(appDir))
         return {appDir, appDir};
     return {xdgBase(environment, kCacheVariable, kDefaultCache) + kProgramFolderName,
             xdgBase(environment, kConfigVariable, kDefaultConfig) + kProgramFolderName};

@@ -1,8 +1,9 @@
 #pragma once
 
 // Where the program keeps the files it writes. Beside itself when its folder
-// can be written; an installed program's folder cannot be, and then the
-// user's own XDG base folders take them. Decided once per process.
+// can be written by its user; an installed program's folder cannot be, and
+// then the user's own XDG base folders take them, as they always do for
+// root. Decided once per process.
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,12 +17,18 @@ struct FileLocations {
     QString settingsBase;
 };
 
+// Sets HOME from the user's entry in the password database when the
+// program was started without it (env -i, some service managers), as a
+// login would have: the per-user folders, the office's profile among them,
+// are found from it. Call first, before anything reads the environment.
+void FillInHome();
+
 // Writable as the program will try it: the owner's write bit (which counts
 // also for root) and the system's own access check.
 bool IsWritableFolder(const QString &folder);
 
-// The locations for a program in appDir, with the XDG variables and HOME
-// taken from environment.
+// The locations for a program in appDir run by this process's effective
+// user, with the XDG variables and HOME taken from environment.
 FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment);
 
 // The running program's locations, decided at the first call.

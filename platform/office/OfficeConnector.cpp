@@ -5,6 +5,7 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeMessages.h"
 #include "platform/office/OfficeProfile.h"
+#include "platform/office/OfficeStartFailure.h"
 #include "platform/office/OfficeUno.h"
 #include "platform/office/OfficeWarmUp.h"
 
@@ -152,7 +153,7 @@ void watchStartedOffice(Runtime &state, const PendingConnection &pending)
     OfficeProcess &office = *state.startedOffice;
     if (!office.isRunning()) {
         if (!office.endedAskingForRestart())
-            throw AppError(formatMessage(messages::OfficeExited, {QString::number(office.exitCode())}));
+            raiseOfficeExited(pending.settings.officeProgram, office.exitCode());
         office.restart();
     }
     failIfStartTimedOut(state, pending);

@@ -11,6 +11,8 @@ inline const QString ConnectFailed = QStringLiteral("无法连接办公套件：
 inline const QString OfficeMissing = QStringLiteral("找不到办公套件程序 \"%s\"，请安装 LibreOffice Impress");
 inline const QString OfficeStartFailed = QStringLiteral("无法启动办公套件 \"%s\"：%s");
 inline const QString OfficeExited = QStringLiteral("办公套件启动后意外退出（退出码 %s）");
+inline const QString SharedFolderUnreadable
+    = QStringLiteral("办公套件启动后意外退出：本用户无法读取或进入它与所有用户共用的文件夹 \"%s\"，请管理员允许所有用户读取和进入该文件夹");
 inline const QString OfficeNoAnswer = QStringLiteral("办公套件在 %s 秒内没有应答");
 inline const QString ProfileFailed = QStringLiteral("无法创建办公套件的配置文件夹 \"%s\"");
 inline const QString NotConnected = QStringLiteral("尚未连接办公套件");

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/PrivateFiles.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/office/OfficeFonts.h"
 #include "platform/office/OfficeMessages.h"
@@ -39,9 +40,44 @@ constexpr auto kKillWait = 10s;
 constexpr int kRestartExitCode = 81;
 // A child whose parent died before it could ask to die with it.
 constexpr int kOrphanExitCode = 1;
-constexpr mode_t kOfficeUmask = 077;
+// What the office may never give others: the right to write. Its sockets
+// (the pipe and its own instance pipe) lie in /tmp, where the office alone
+// chooses their place, and a socket admits whoever may write it. Reading
+// stays as the user's umask says: the office shares some folders with the
+// whole machine (its extension cache), and what it writes for this program
+// is kept private by the private folders it writes into.
+constexpr mode_t kNoWriteForOthers = S_IWGRP | S_IWOTH;
 // What the child reports when the office cannot be run.
 constexpr int kExecFailedExitCode = 127;
+
+// The variables that choose the character set, in the order the C library
+// reads them: the first one set decides.
+const std::array kCharacterSetVariables{QStringLiteral("LC_ALL"), QStringLiteral("LC_CTYPE"), QStringLiteral("LANG")};
+const QString kCharacterTypeVariable = QStringLiteral("LC_CTYPE");
+// Present wherever the C library is glibc.
+const QString kUtf8Locale = QStringLiteral("C.UTF-8");
+const QString kUtf8 = QStringLiteral("utf8");
+
+// A locale name is language_TERRITORY.charset@modifier.
+bool namesUtf8(const QString &locale)
+{
+    return locale.section(QLatin1Char('.'), 1).section(QLatin1Char('@'), 0, 0).remove(QLatin1Char('-')).toLower() == kUtf8;
+}
+
+// The office turns the file names it is given into bytes in its locale's
+// character set: without a locale (an empty environment) or in one without
+// UTF-8 (LC_ALL=C) it cannot write a name outside ASCII, such as the slide
+// pictures'. Where LC_CTYPE decides, only the character set changes; an
+// LC_ALL, which sets every part, is replaced whole.
+void withUtf8FileNames(QProcessEnvironment &environment)
+{
+    const auto decisive = std::find_if(kCharacterSetVariables.begin(), kCharacterSetVariables.end(),
+                                       [&](const QString &variable) { return !environment.value(variable).isEmpty(); });
+    if (decisive != kCharacterSetVariables.end() && namesUtf8(environment.value(*decisive)))
+        return;
+    const bool overridesAll = decisive == kCharacterSetVariables.begin();
+    environment.insert(overridesAll ? *decisive : kCharacterTypeVariable, kUtf8Locale);
+}
 
 std::vector<char *> pointersTo(std::vector<QByteArray> &strings)
 {
@@ -62,14 +98,12 @@ bool readFully(int descriptor, void *buffer, std::size_t size)
 }
 
 // In the child, between fork and exec.
-[[noreturn]] void runOffice(pid_t parent, int nullDevice, int report, char *const argv[], char *const envp[])
+[[noreturn]] void runOffice(pid_t parent, mode_t officeUmask, int nullDevice, int report, char *const argv[], char *const envp[])
 {
     // Its own process group, so that a Ctrl+C meant for the program does
     // not end the office under a running conversion.
     ::setpgid(0, 0);
-    // What the office makes (its pipe's socket, its temporary folder, the
-    // slide pictures) is this user's alone, whatever the umask.
-    ::umask(kOfficeUmask);
+    ::umask(officeUmask);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(kOrphanExitCode);
@@ -173,8 +207,10 @@ void OfficeProcess::start()
     std::vector<QByteArray> arguments{program};
     for (const QString &argument : officeArguments(settings_))
         arguments.push_back(argument.toLocal8Bit());
+    QProcessEnvironment variables = officeEnvironment(settings_);
+    withUtf8FileNames(variables);
     std::vector<QByteArray> environment;
-    for (const QString &variable : officeEnvironment(settings_).toStringList())
+    for (const QString &variable : variables.toStringList())
         environment.push_back(variable.toLocal8Bit());
     std::vector<char *> argv = pointersTo(arguments);
     std::vector<char *> envp = pointersTo(environment);
@@ -187,10 +223,11 @@ void OfficeProcess::start()
     const FileDescriptor reader(report[0]);
     FileDescriptor writer(report[1]);
 
+    const mode_t officeUmask = CurrentUmask() | kNoWriteForOthers;
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0)
-        runOffice(parent, nullDevice.get(), writer.get(), argv.data(), envp.data());
+        runOffice(parent, officeUmask, nullDevice.get(), writer.get(), argv.data(), envp.data());
     const int forkError = errno;
     writer = FileDescriptor();
     if (child < 0)

@@ -8,6 +8,7 @@
 #include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
+#include "util/FileLocations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,24 +37,6 @@ struct CliRun {
     QString output;
     QString errors;
 };
-
-// The program's folder can be written, so the work folder and its lock are
-// beside it.
-inline QString workFolder()
-{
-    return QFileInfo(kProgram).absolutePath() + QStringLiteral("/img");
-}
-
-// The work folder of a run beside the one in workFolder, number number.
-inline QString separateWorkFolder(int number)
-{
-    return workFolder() + QLatin1Char('-') + QString::number(number);
-}
-
-inline QString workFolderLock(int number = 0)
-{
-    return (number == 0 ? workFolder() : separateWorkFolder(number)) + QStringLiteral(".lock");
-}
 
 inline void writeFile(const QString &name, const QByteArray &contents)
 {
@@ -117,6 +100,26 @@ protected:
         while (!errors.contains(kWaiting) && process.waitForReadyRead(kRunLimitMs))
             errors += QString::fromUtf8(process.readAllStandardError());
         return errors;
+    }
+
+    // The work folder of the program run with the suite's environment by
+    // this user: beside the program, whose folder can be written, or for
+    // root in the suite's cache folder.
+    static QString workFolder()
+    {
+        return LocateFiles(QFileInfo(kProgram).absolutePath() + QLatin1Char('/'), environment_).workBase
+            + QStringLiteral("img");
+    }
+
+    // The work folder of a run beside the one in workFolder, number number.
+    static QString separateWorkFolder(int number)
+    {
+        return workFolder() + QLatin1Char('-') + QString::number(number);
+    }
+
+    static QString workFolderLock(int number = 0)
+    {
+        return (number == 0 ? workFolder() : separateWorkFolder(number)) + QStringLiteral(".lock");
     }
 
     QString out(const char *name) const { return dir_.filePath(QString::fromUtf8(name)); }

@@ -103,6 +103,21 @@ TEST_F(CliTest, ConvertsEveryPairOfABatchThatItCanAndSaysWhatItWrote)
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("x"))));
 }
 
+// Started with an empty environment (env -i), as a service manager or a
+// cron job may start it: no HOME, PATH or locale, and only the folders that
+// keep the run from the user's own.
+TEST_F(CliTest, ConvertsInAnEmptyEnvironment)
+{
+    const test::ProgramHome home;
+    QProcess process;
+    process.setProcessEnvironment(home.isolationOnly());
+    process.start(kProgram, {QStringLiteral("--"), deck_, out("bare.ppt")});
+    ASSERT_TRUE(process.waitForStarted());
+    const CliRun result = finish(process);
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(test::slideCountOf(out("bare.ppt")), 3);
+}
+
 // The progress line is drawn only on a terminal: script gives the program one.
 TEST_F(CliTest, OnATerminalTheProgressLineNamesTheDeck)
 {
@@ -143,6 +158,9 @@ protected:
     {
         output_ = out("existing.ppt");
         writeFile(output_, kKept);
+        // Where the work folders lie in the cache folder (root's), the program
+        // makes that folder when it first needs it.
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(workFolderLock()).path()));
         other_ = std::make_unique<FileLock>(workFolderLock());
         ASSERT_EQ(other_->tryLock(), FileLock::Attempt::Locked);
         // A run takes any work folder of the machine's that is free; one at

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -163,14 +164,16 @@ TEST_F(UserFilesTest, WhatTheProgramMakesIsPrivateWhateverTheUmask)
             modes.officeTemporaryFolderFound = true;
             modes.modes[QStringLiteral("office temporary folder")] = modeOf(home_->folder("tmp") + QLatin1Char('/') + entry);
         }
-        // The office listens on a pipe of its own making too.
-        const QStringList pipes = test::pipeSocketsOf(user_->uid).filter(QStringLiteral("_velloran-"));
-        modes.pipeFound = pipes.size() == 1;
+        // The office listens on a pipe of its own making too, besides ours.
+        const QStringList pipes = test::pipeSocketsOf(user_->uid);
+        const QStringList ours = pipes.filter(QStringLiteral("_velloran-"));
+        modes.pipeFound = ours.size() == 1;
         if (modes.pipeFound) {
-            modes.modes[QStringLiteral("pipe")] = modeOf(pipes.front());
-            modes.ownerConnects = test::canConnectAs(*user_, pipes.front());
-            modes.otherUserConnects = test::canConnectAs(*other, pipes.front());
+            modes.modes[QStringLiteral("pipe")] = modeOf(ours.front());
+            modes.ownerConnects = test::canConnectAs(*user_, ours.front());
         }
+        modes.otherUserConnects = std::any_of(pipes.begin(), pipes.end(),
+                                              [&](const QString &pipe) { return test::canConnectAs(*other, pipe); });
         const std::lock_guard lock(seenMutex);
         seen = modes;
     };
@@ -195,13 +198,20 @@ TEST_F(UserFilesTest, WhatTheProgramMakesIsPrivateWhateverTheUmask)
     ASSERT_TRUE(seen) << result.errors.toStdString();
     const std::map<QString, mode_t> expected{
         {QString(), 0700}, {QStringLiteral("/img"), 0700}, {QStringLiteral("/img.lock"), 0600},
-        {QStringLiteral("/img/幻灯片1.jpg"), 0600}, {QStringLiteral("/office-profile"), 0700},
-        {QStringLiteral("office temporary folder"), 0700}, {QStringLiteral("pipe"), 0700},
+        {QStringLiteral("/office-profile"), 0700}, {QStringLiteral("office temporary folder"), 0700},
     };
     for (const auto &[what, mode] : expected) {
         SCOPED_TRACE(what.toStdString());
         ASSERT_TRUE(seen->modes.contains(what));
         EXPECT_EQ(seen->modes.at(what) & 0777, mode);
+    }
+    // What the office writes for the job is private by the folders above;
+    // nobody else may change it, and nobody else may write to its pipes.
+    for (const QString &what : {QStringLiteral("/img/幻灯片1.jpg"), QStringLiteral("pipe")}) {
+        SCOPED_TRACE(what.toStdString());
+        ASSERT_TRUE(seen->modes.contains(what));
+        EXPECT_NE(seen->modes.at(what) & S_IWUSR, 0u);
+        EXPECT_EQ(seen->modes.at(what) & (S_IWGRP | S_IWOTH), 0u);
     }
     EXPECT_TRUE(seen->officeTemporaryFolderFound);
     EXPECT_TRUE(seen->pipeFound);

@@ -1,7 +1,11 @@
-// Where the program keeps its files: beside itself when it may write there,
-// else the user's XDG folders; and where it finds its help file.
+// Where the program keeps its files: beside itself when its user may write
+// there, else (and always for root) the user's XDG folders; and where it
+// finds its help file. What an ordinary user may write is seen as that user.
 
 #include "util/FileLocations.h"
+
+#include "tests/support/OtherUsers.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +13,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace velloran {
 namespace {
@@ -28,35 +37,91 @@ void touch(const QString &name)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
 }
 
+const QString kHome = QStringLiteral("/home/someone");
+
+// A run's XDG variables; an empty one is left unset.
+QProcessEnvironment environmentWith(const QString &cache, const QString &config)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), kHome);
+    if (!cache.isEmpty())
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    if (!config.isEmpty())
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    return environment;
+}
+
+bool runAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
 class FileLocationsTest : public testing::Test {
 protected:
     void SetUp() override
     {
         programDir_ = slashed(dir_.filePath(QStringLiteral("bin")));
         ASSERT_TRUE(QDir().mkpath(programDir_));
+        // Root may write anywhere: an ordinary user's view is that of the
+        // unprivileged account, which owns the program's folder.
+        if (runAsRoot()) {
+            ordinaryUser_ = test::unprivilegedUser();
+            if (ordinaryUser_) {
+                test::giveTo(programDir_, *ordinaryUser_);
+                test::openTheWayTo(dir_.path());
+            }
+        }
     }
     // The write bits go back, so that the temporary folder can be removed.
     void TearDown() override { QFile::setPermissions(programDir_, kReadAndEnter | QFileDevice::WriteOwner); }
 
     void makeProgramDirReadOnly() const { ASSERT_TRUE(QFile::setPermissions(programDir_, kReadAndEnter)); }
 
+    bool canRunAsOrdinaryUser() const { return !runAsRoot() || ordinaryUser_; }
+
+    // Whether an ordinary user running the program from its folder keeps
+    // its files at the expected locations.
+    bool locatedByOrdinaryUser(const QProcessEnvironment &environment, const FileLocations &expected) const
+    {
+        const auto located = [&] {
+            const FileLocations found = LocateFiles(programDir_, environment);
+            const bool right = found.workBase == expected.workBase && found.settingsBase == expected.settingsBase;
+            if (!right)
+                std::fprintf(stderr, "located: %s %s\n", qPrintable(found.workBase), qPrintable(found.settingsBase));
+            return right;
+        };
+        return runAsRoot() ? test::holdsAs(*ordinaryUser_, located) : located();
+    }
+
     QTemporaryDir dir_;
     QString programDir_;
+    std::optional<test::UserAccount> ordinaryUser_;
 };
 
-TEST_F(FileLocationsTest, AWritableProgramFolderKeepsEverythingBesideTheProgram)
+TEST_F(FileLocationsTest, AFolderItsUserMayWriteKeepsEverythingBesideTheProgram)
 {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("HOME"), QStringLiteral("/home/someone"));
+    if (!canRunAsOrdinaryUser()) {
+        VELLORAN_SKIP_OR_FAIL("no unprivileged account to run the program as");
+    }
+    EXPECT_TRUE(locatedByOrdinaryUser(environmentWith(QStringLiteral("/cache"), QString()), {programDir_, programDir_}));
+}
+
+TEST_F(FileLocationsTest, RootUsesItsXdgFoldersAlsoWhereItMayWrite)
+{
+    if (!runAsRoot()) {
+        VELLORAN_SKIP_OR_FAIL("only root runs the program as root");
+    }
     EXPECT_TRUE(IsWritableFolder(programDir_));
-    const FileLocations locations = LocateFiles(programDir_, environment);
-    EXPECT_EQ(locations.workBase, programDir_);
-    EXPECT_EQ(locations.settingsBase, programDir_);
+    const FileLocations locations = LocateFiles(programDir_, environmentWith(QStringLiteral("/c"), QStringLiteral("/f")));
+    EXPECT_EQ(locations.workBase, QStringLiteral("/c/velloran/"));
+    EXPECT_EQ(locations.settingsBase, QStringLiteral("/f/velloran/"));
 }
 
 TEST_F(FileLocationsTest, AReadOnlyProgramFolderSendsThemToTheXdgFolders)
 {
+    if (!canRunAsOrdinaryUser()) {
+        VELLORAN_SKIP_OR_FAIL("no unprivileged account to run the program as");
+    }
     makeProgramDirReadOnly();
     // The owner's write bit decides, also for root, who could write anyway.
     EXPECT_FALSE(IsWritableFolder(programDir_));
@@ -68,29 +133,49 @@ TEST_F(FileLocationsTest, AReadOnlyProgramFolderSendsThemToTheXdgFolders)
         QString work;
         QString settings;
     };
-    const QString home = QStringLiteral("/home/someone");
     const QList<Case> cases = {
         {"both set", QStringLiteral("/c"), QStringLiteral("/f"), QStringLiteral("/c/velloran/"),
          QStringLiteral("/f/velloran/")},
         {"with trailing slashes", QStringLiteral("/c/"), QStringLiteral("/f/"), QStringLiteral("/c/velloran/"),
          QStringLiteral("/f/velloran/")},
-        {"unset", QString(), QString(), home + QStringLiteral("/.cache/velloran/"),
-         home + QStringLiteral("/.config/velloran/")},
-        {"relative, so ignored", QStringLiteral("c"), QStringLiteral("f"), home + QStringLiteral("/.cache/velloran/"),
-         home + QStringLiteral("/.config/velloran/")},
+        {"unset", QString(), QString(), kHome + QStringLiteral("/.cache/velloran/"),
+         kHome + QStringLiteral("/.config/velloran/")},
+        {"relative, so ignored", QStringLiteral("c"), QStringLiteral("f"), kHome + QStringLiteral("/.cache/velloran/"),
+         kHome + QStringLiteral("/.config/velloran/")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("HOME"), home);
-        if (!c.cache.isEmpty())
-            environment.insert(QStringLiteral("XDG_CACHE_HOME"), c.cache);
-        if (!c.config.isEmpty())
-            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), c.config);
-        const FileLocations locations = LocateFiles(programDir_, environment);
-        EXPECT_EQ(locations.workBase, c.work);
-        EXPECT_EQ(locations.settingsBase, c.settings);
+        EXPECT_TRUE(locatedByOrdinaryUser(environmentWith(c.cache, c.config), {c.work, c.settings}));
     }
+}
+
+// A program started without HOME takes the user's home from the password
+// database; one it was given stays.
+TEST(FillInHome, TakesTheHomeOfTheUsersEntryOnlyWhereThereIsNone)
+{
+    const QByteArray given = qgetenv("HOME");
+    const passwd *user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    struct Case {
+        const char *what;
+        QByteArray home;
+        QByteArray expected;
+    };
+    const QList<Case> cases = {
+        {"none", QByteArray(), QByteArray(user->pw_dir)},
+        {"empty", QByteArray(""), QByteArray(user->pw_dir)},
+        {"given", QByteArray("/home/someone"), QByteArray("/home/someone")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.home.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", c.home);
+        FillInHome();
+        EXPECT_EQ(qgetenv("HOME"), c.expected);
+    }
+    qputenv("HOME", given);
 }
 
 TEST_F(FileLocationsTest, AMissingFolderCannotBeWritten)

@@ -6,7 +6,7 @@
 # the prefix read-only and converts a deck with the installed velloran-convert,
 # with HOME and the XDG folders in a temporary folder: the work folder must
 # live in the cache folder and be gone afterwards, and nothing may be written
-# into the prefix.
+# into the prefix, not even by root where it may write.
 #
 # Arguments: the build folder, the office's program folder, the version, a deck
 # with three slides.
@@ -85,6 +85,17 @@ report="$("$convert" -- "$deck" "$output" 2>&1 >/dev/null)" || fail "the convers
 for left in "$prefix/bin/img" "$prefix/bin/img.lock"; do
   [ ! -e "$left" ] || fail "written into the read-only prefix: $left"
 done
+
+# Root may write the program's folder, as it may write /usr/bin: it still
+# keeps its files in its own per-user folders, never beside the program.
+# What the job makes it removes again, so the folder's change time tells.
+if [ "$(id -u)" = 0 ]; then
+  chmod u+w "$prefix/bin"
+  before="$(stat -c %z "$prefix/bin")"
+  report="$("$convert" -- "$deck" "$home/root.ppt" 2>&1 >/dev/null)" || fail "the conversion by root failed: $report"
+  [ "$(stat -c %z "$prefix/bin")" = "$before" ] || fail "root wrote beside the installed program"
+  chmod u-w "$prefix/bin"
+fi
 
 # A cache folder that cannot hold the work folder is named, with the reason,
 # not reported as another conversion's.

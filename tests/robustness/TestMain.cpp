@@ -1,6 +1,7 @@
 // The robustness tests: two offices of their own, started by the code under
 // test, one making the decks and one, on an office thread, running the jobs;
-// and a mount namespace of their own for the failing disks they mount.
+// and a mount namespace of their own for the failing disks and the empty
+// shared folders they mount.
 
 #include "app/Application.h"
 #include "platform/office/OfficeConnection.h"

@@ -21,8 +21,9 @@ namespace {
 constexpr char kUnprivilegedName[] = "nobody";
 constexpr char kSecondName[] = "daemon";
 constexpr char kSetpriv[] = "setpriv";
-constexpr int kConnected = 0;
-constexpr int kRefused = 1;
+// How the child of holdsAs answers.
+constexpr int kHolds = 0;
+constexpr int kFails = 1;
 
 std::optional<UserAccount> account(const char *name)
 {
@@ -83,6 +84,18 @@ void startAs(QProcess &process, const UserAccount &account, mode_t umask, const 
                       + arguments);
 }
 
+bool holdsAs(const UserAccount &account, const std::function<bool()> &check)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)
+            ::_exit(kFails);
+        ::_exit(check() ? kHolds : kFails);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == kHolds;
+}
+
 bool canConnectAs(const UserAccount &account, const QString &socketPath)
 {
     const QByteArray path = QFile::encodeName(socketPath);
@@ -92,16 +105,10 @@ bool canConnectAs(const UserAccount &account, const QString &socketPath)
         return false;
     std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
     // Only what is safe between fork and exit in a process with threads.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)
-            ::_exit(kRefused);
+    return holdsAs(account, [&address] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        const bool connected = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-        ::_exit(connected ? kConnected : kRefused);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == kConnected;
+        return fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    });
 }
 
 } // namespace velloran::test

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -35,8 +36,13 @@ void openTheWayTo(const QString &folder);
 void startAs(QProcess &process, const UserAccount &account, mode_t umask, const QString &program,
              const QStringList &arguments, const QProcessEnvironment &environment);
 
-// Whether the account can connect to the Unix socket at path: the answer of
-// a child process that has become that account.
+// Whether check holds when run by the account: the answer of a child
+// process that has become that account. The child is a forked copy of this
+// process, so check may do only what is safe there (anything, where this
+// process has no other threads).
+bool holdsAs(const UserAccount &account, const std::function<bool()> &check);
+
+// Whether the account can connect to the Unix socket at path.
 bool canConnectAs(const UserAccount &account, const QString &socketPath);
 
 } // namespace velloran::test

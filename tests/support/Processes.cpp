@@ -7,9 +7,11 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <poll.h>
@@ -32,6 +34,9 @@ constexpr char kSocketLinkPrefix[] = "socket:[";
 // The fields of /proc/net/unix that hold a socket's inode and its path.
 constexpr qsizetype kUnixInodeField = 6;
 constexpr qsizetype kUnixPathField = 7;
+// The fields of /proc/PID/stat, counted after the command's name.
+constexpr qsizetype kStateField = 0;
+constexpr qsizetype kParentField = 1;
 
 // A field of /proc/PID/status that holds a signal mask, as a number.
 quint64 statusMask(qint64 pid, const QByteArray &field)
@@ -58,19 +63,31 @@ quint64 signalBit(int signalNumber)
     return quint64{1} << (signalNumber - 1);
 }
 
+// The fields of /proc/PID/stat after the command's name, which may itself
+// hold spaces and parentheses; none when the process is gone.
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    if (afterName < 0)
+        return {};
+    return line.mid(afterName + 1).simplified().split(' ');
+}
+
+qint64 parentOf(qint64 pid)
+{
+    return statFields(pid).value(kParentField).toLongLong();
+}
+
 } // namespace
 
 bool processAlive(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype afterName = line.lastIndexOf(')');
-    if (afterName < 0 || afterName + 2 >= line.size())
-        return false;
-    const char state = line.at(afterName + 2);
-    return state != 'Z' && state != 'X';
+    const QByteArray state = statFields(pid).value(kStateField);
+    return !state.isEmpty() && state != "Z" && state != "X";
 }
 
 bool waitUntilProcessEnded(qint64 pid)
@@ -107,7 +124,14 @@ bool waitUntilSignalTaken(qint64 pid, int signalNumber)
 
 std::vector<qint64> officesOnPipe(const QString &pipeName)
 {
-    return processesMentioning(QStringLiteral("pipe,name=%1;").arg(pipeName));
+    // A process the office forks carries the office's command line until it
+    // runs its helper: it is that office's, not another one.
+    const std::vector<qint64> mentioning = processesMentioning(QStringLiteral("pipe,name=%1;").arg(pipeName));
+    std::vector<qint64> offices;
+    std::copy_if(mentioning.begin(), mentioning.end(), std::back_inserter(offices), [&mentioning](qint64 pid) {
+        return std::find(mentioning.begin(), mentioning.end(), parentOf(pid)) == mentioning.end();
+    });
+    return offices;
 }
 
 std::vector<qint64> processesMentioning(const QString &text)
@@ -169,7 +193,12 @@ QStringList socketFilesOf(qint64 pid)
 
 void removeStalePipeFiles()
 {
-    for (const QString &pipe : pipeSocketsOf(::getuid())) {
+    removeStalePipeFiles(::getuid());
+}
+
+void removeStalePipeFiles(uint user)
+{
+    for (const QString &pipe : pipeSocketsOf(user)) {
         const QByteArray path = QFile::encodeName(pipe);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;

@@ -20,7 +20,8 @@ bool catchesSignal(qint64 pid, int signalNumber);
 // process: its handler has been called.
 bool waitUntilSignalTaken(qint64 pid, int signalNumber);
 
-// The processes serving an office on the pipe.
+// The offices serving the pipe; not the processes an office forks, which
+// carry its command line for a moment.
 std::vector<qint64> officesOnPipe(const QString &pipeName);
 // The live processes whose command line holds text, such as the offices
 // started on the profiles in a folder.
@@ -31,8 +32,10 @@ QString pipeFileOf(const QString &pipeName);
 QStringList pipeSocketsOf(uint user);
 // The socket files the process has bound, such as an office's pipe files.
 QStringList socketFilesOf(qint64 pid);
-// The socket files of this user's office pipes that nobody listens on any
-// more: those that offices killed by a test could not remove.
+// The socket files of the user's office pipes that nobody listens on any
+// more: those that offices killed by a test, or ended by a crash, could not
+// remove. Without a user, this process's.
+void removeStalePipeFiles(uint user);
 void removeStalePipeFiles();
 
 } // namespace velloran::test

@@ -28,6 +28,17 @@ QProcessEnvironment ProgramHome::environment() const
     return environment;
 }
 
+QProcessEnvironment ProgramHome::isolationOnly() const
+{
+    static const QByteArray kHome = "HOME";
+    QProcessEnvironment environment;
+    for (const HomeFolder &home : kHomeFolders) {
+        if (home.variable != kHome)
+            environment.insert(QString::fromLatin1(home.variable), folder(home.name));
+    }
+    return environment;
+}
+
 QString ProgramHome::folder(const char *name) const
 {
     return root_.filePath(QString::fromLatin1(name));

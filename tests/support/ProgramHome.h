@@ -21,6 +21,10 @@ public:
 
     // This process's environment with the home's folders in place.
     QProcessEnvironment environment() const;
+    // The home's XDG folders and TMPDIR alone, all that isolates a program:
+    // what a program started with an empty environment (env -i) sees, but
+    // kept from the user's folders.
+    QProcessEnvironment isolationOnly() const;
     // One of its folders by its name ("home", "cache", "tmp", ...).
     QString folder(const char *name) const;
 

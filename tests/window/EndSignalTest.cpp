@@ -12,6 +12,7 @@
 #include "tests/support/Processes.h"
 #include "tests/support/TestDecks.h"
 #include "tests/support/WindowConversion.h"
+#include "util/FileLocations.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -121,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
 // from the deck's folder with a name relative to it: the source box holds the
 // deck's full path and the output is proposed beside it, as the settings
 // that the program stores when it is ended show. A copy of the program in a
-// folder of its own keeps its settings file from the other tests'.
+// folder of its own, with a home of its own, keeps its settings file from the
+// other tests'.
 TEST(OpenWith, TheProgramStartsWithTheDeckAndProposesAnOutputBesideIt)
 {
     const test::ProgramHome home;
@@ -149,7 +151,10 @@ TEST(OpenWith, TheProgramStartsWithTheDeckAndProposesAnOutputBesideIt)
     ASSERT_TRUE(settingsTurn.lock());
     QFile::remove(SettingsFileName());
     const TFrmwordtopdf window;
-    RestoreAppSettings(ChangeFileExt(program, QLatin1String(kSettingsFileExt)));
+    // Where the copy keeps them: beside itself, or for root in its settings
+    // folder.
+    const QString settingsFile = QFileInfo(ChangeFileExt(program, QLatin1String(kSettingsFileExt))).fileName();
+    RestoreAppSettings(LocateFiles(programFolder.path() + QLatin1Char('/'), environment).settingsBase + settingsFile);
     EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->text(), deckFolder.filePath(deckName));
     EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->text(),
               deckFolder.filePath(QStringLiteral("季度 报告_图片版.ppt")));

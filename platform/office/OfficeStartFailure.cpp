@@ -1,0 +1,67 @@
+#include "platform/office/OfficeStartFailure.h"
+
+#include "platform/core/AppError.h"
+#include "platform/office/OfficeMessages.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velloran::office::detail {
+
+namespace {
+
+// The shared extension cache, from the office's program folder; an
+// installation may keep it elsewhere behind a link (Debian: /var/spool).
+const QString kSharedCache = QStringLiteral("/../share/uno_packages/cache");
+const QString kRoot = QStringLiteral("/");
+
+QString sharedCacheFolder(const QString &officeProgram)
+{
+    const QFileInfo cache(QFileInfo(officeProgram).absolutePath() + kSharedCache);
+    return QDir::cleanPath(cache.isSymLink() ? cache.symLinkTarget() : cache.absoluteFilePath());
+}
+
+// The folders from the root down to folder, then those below it.
+QStringList foldersThrough(const QString &folder)
+{
+    QStringList folders;
+    for (QString path = folder; path != kRoot; path = QFileInfo(path).path())
+        folders.prepend(path);
+    QDirIterator below(folder, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (below.hasNext())
+        folders << below.next();
+    return folders;
+}
+
+// A folder that is missing counts as readable: the office makes it.
+bool refused(const QString &folder)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), R_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+} // namespace
+
+std::optional<QString> unreadableSharedFolder(const QString &officeProgram)
+{
+    for (const QString &folder : foldersThrough(sharedCacheFolder(officeProgram))) {
+        if (refused(folder))
+            return folder;
+    }
+    return std::nullopt;
+}
+
+void raiseOfficeExited(const QString &officeProgram, int exitCode)
+{
+    if (const std::optional<QString> folder = unreadableSharedFolder(officeProgram))
+        throw AppError(formatMessage(messages::SharedFolderUnreadable, {*folder}));
+    throw AppError(formatMessage(messages::OfficeExited, {QString::number(exitCode)}));
+}
+
+} // namespace velloran::office::detail
