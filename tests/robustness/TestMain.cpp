@@ -23,6 +23,9 @@ int main(int argc, char *argv[])
     // Before any thread exists: a namespace is a thread's, inherited by the
     // threads and processes it starts.
     velloran::test::enterPrivateMountNamespace();
+    // Before the application, which would otherwise make Qt's runtime
+    // folder in the system's temporary folder.
+    const velloran::test::TestHome home;
     QApplication app(argc, argv);
     velloran::PrepareApplication(app);
     // The tests close windows outside an event loop; that must not end the
@@ -30,7 +33,6 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
 
-    const velloran::test::TestHome home;
     const QTemporaryDir profiles;
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-robustness-%1").arg(QCoreApplication::applicationPid());

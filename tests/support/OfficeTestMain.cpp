@@ -19,10 +19,12 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the application, which would otherwise make Qt's runtime
+    // folder in the system's temporary folder.
+    const velloran::test::TestHome home;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
 
-    const velloran::test::TestHome home;
     const QTemporaryDir profile;
     auto settings = velloran::office::defaultOfficeSettings();
     settings.pipeName = QStringLiteral("velloran-test-%1").arg(QCoreApplication::applicationPid());
