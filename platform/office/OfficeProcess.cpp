@@ -34,7 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartWait = 30s;
 constexpr auto kKillWait = 10s;
 // The exit code with which the office asks its launcher to start it again.
 constexpr int kRestartExitCode = 81;

@@ -24,7 +24,13 @@
 
 namespace velloran::test::cli {
 
-inline const QString kProgram = QStringLiteral(VELLORAN_CONVERT_PROGRAM);
+// The program under test: the one built with these tests, unless the
+// environment names a build of it made otherwise (with ThreadSanitizer, which
+// the test program itself cannot carry: it fails at QProcess's clone).
+inline const QString kProgram = [] {
+    const QString named = qEnvironmentVariable("VELLORAN_CONVERT_UNDER_TEST");
+    return named.isEmpty() ? QStringLiteral(VELLORAN_CONVERT_PROGRAM) : named;
+}();
 inline constexpr int kRunLimitMs = 300000;
 inline const QString kBusy = QStringLiteral("另一个转换正在使用工作文件夹");
 inline const QString kWaiting = QStringLiteral("等它结束后再开始");
