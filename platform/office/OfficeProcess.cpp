@@ -115,9 +115,18 @@ bool readFully(int descriptor, void *buffer, std::size_t size)
 }
 
 // The signals of a crash; no thread blocks them in its ordinary work, as
-// one of them then would end the process at once.
+// one of them then would end the process at once, but for the moment it
+// starts a thread or a process.
 constexpr std::array kCrashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
 const QByteArray kBlockedSignalsField = QByteArrayLiteral("SigBlk:");
+// A thread that starts a thread or a process blocks every signal for a
+// moment, which a loaded machine may stretch: only a thread seen there on
+// this many looks in a row, without using the processor in between, is
+// stuck.
+constexpr int kStuckSightings = 3;
+// utime and stime in /proc/PID/task/TID/stat, counted from the state.
+constexpr qsizetype kUserTimeField = 11;
+constexpr qsizetype kSystemTimeField = 12;
 
 // The signals the thread blocks, as the kernel shows them: bit n - 1 for
 // signal n.
@@ -155,13 +164,40 @@ std::optional<qint64> threadInCrashHandler(qint64 pid)
     return std::nullopt;
 }
 
+namespace {
+
+// The processor time the thread has used, in clock ticks; none when it has
+// gone.
+std::optional<quint64> processorTicks(qint64 pid, qint64 thread)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The fields after the command's closing parenthesis, from the state on.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    if (fields.size() <= kSystemTimeField)
+        return std::nullopt;
+    return fields[kUserTimeField].toULongLong() + fields[kSystemTimeField].toULongLong();
+}
+
+struct CrashSighting {
+    qint64 thread;
+    std::optional<quint64> ticks;
+    bool operator==(const CrashSighting &) const = default;
+};
+
+} // namespace
+
 std::function<bool()> stuckInCrashHandler(qint64 pid)
 {
-    return [pid, seenBefore = std::optional<qint64>()]() mutable {
-        const std::optional<qint64> seen = threadInCrashHandler(pid);
-        const bool stuck = seen && seen == seenBefore;
-        seenBefore = seen;
-        return stuck;
+    return [pid, previous = std::optional<CrashSighting>(), sightings = 0]() mutable {
+        std::optional<CrashSighting> now;
+        if (const std::optional<qint64> thread = threadInCrashHandler(pid))
+            now = CrashSighting{*thread, processorTicks(pid, *thread)};
+        sightings = !now ? 0 : now == previous ? sightings + 1 : 1;
+        previous = now;
+        return sightings >= kStuckSightings;
     };
 }
 

@@ -107,8 +107,9 @@ TEST(CrashedOfficeTest, AProcessStuckInItsCrashHandlerIsSeen)
     StandInOffice office(StandInOffice::State::StuckInCrashHandler);
     ASSERT_TRUE(office.waitUntilReady());
     EXPECT_EQ(detail::threadInCrashHandler(office.pid()), office.pid());
-    // Seen twice in a row before it counts as stuck.
+    // Seen three times in a row, idle, before it counts as stuck.
     const std::function<bool()> stuck = detail::stuckInCrashHandler(office.pid());
+    EXPECT_FALSE(stuck());
     EXPECT_FALSE(stuck());
     EXPECT_TRUE(stuck());
 }
