@@ -119,14 +119,15 @@ bool readFully(int descriptor, void *buffer, std::size_t size)
 // starts a thread or a process.
 constexpr std::array kCrashSignals{SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
 const QByteArray kBlockedSignalsField = QByteArrayLiteral("SigBlk:");
-// A thread that starts a thread or a process blocks every signal for a
-// moment, which a loaded machine may stretch: only a thread seen there on
-// this many looks in a row, without using the processor in between, is
-// stuck.
+// Only a thread seen there asleep on this many looks in a row, without
+// using the processor in between, is stuck.
 constexpr int kStuckSightings = 3;
-// utime and stime in /proc/PID/task/TID/stat, counted from the state.
+// The state, utime and stime in /proc/PID/task/TID/stat, counted from the
+// state; the state of a thread asleep until woken.
+constexpr qsizetype kStateField = 0;
 constexpr qsizetype kUserTimeField = 11;
 constexpr qsizetype kSystemTimeField = 12;
+const QByteArray kAsleep = QByteArrayLiteral("S");
 
 // The signals the thread blocks, as the kernel shows them: bit n - 1 for
 // signal n.
@@ -166,9 +167,19 @@ std::optional<qint64> threadInCrashHandler(qint64 pid)
 
 namespace {
 
-// The processor time the thread has used, in clock ticks; none when it has
-// gone.
-std::optional<quint64> processorTicks(qint64 pid, qint64 thread)
+// A thread seen with every crash signal blocked: which one, and the
+// processor time it has used, in clock ticks.
+struct CrashSighting {
+    qint64 thread;
+    quint64 ticks;
+    bool operator==(const CrashSighting &) const = default;
+};
+
+// None when the thread has gone or is not asleep: a thread that starts a
+// thread or a process blocks every signal meanwhile, and on a loaded machine
+// it may wait for a processor (runnable) or for its vfork child (in the
+// kernel) for seconds; a handler stuck on a lock sleeps.
+std::optional<CrashSighting> sightingOf(qint64 pid, qint64 thread)
 {
     QFile stat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread));
     if (!stat.open(QIODevice::ReadOnly))
@@ -176,16 +187,10 @@ std::optional<quint64> processorTicks(qint64 pid, qint64 thread)
     // The fields after the command's closing parenthesis, from the state on.
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
-    if (fields.size() <= kSystemTimeField)
+    if (fields.size() <= kSystemTimeField || fields[kStateField] != kAsleep)
         return std::nullopt;
-    return fields[kUserTimeField].toULongLong() + fields[kSystemTimeField].toULongLong();
+    return CrashSighting{thread, fields[kUserTimeField].toULongLong() + fields[kSystemTimeField].toULongLong()};
 }
-
-struct CrashSighting {
-    qint64 thread;
-    std::optional<quint64> ticks;
-    bool operator==(const CrashSighting &) const = default;
-};
 
 } // namespace
 
@@ -194,7 +199,7 @@ std::function<bool()> stuckInCrashHandler(qint64 pid)
     return [pid, previous = std::optional<CrashSighting>(), sightings = 0]() mutable {
         std::optional<CrashSighting> now;
         if (const std::optional<qint64> thread = threadInCrashHandler(pid))
-            now = CrashSighting{*thread, processorTicks(pid, *thread)};
+            now = sightingOf(pid, *thread);
         sightings = !now ? 0 : now == previous ? sightings + 1 : 1;
         previous = now;
         return sightings >= kStuckSightings;

@@ -24,7 +24,8 @@ QStringList officeArguments(const OfficeSettings &settings);
 // no such process.
 std::optional<qint64> threadInCrashHandler(qint64 pid);
 // Whether the process is stuck in its crash handler: the same thread seen
-// there on three calls in a row, without using the processor between them.
+// there asleep on three calls in a row, without using the processor between
+// them.
 // The office's handler allocates memory, and
 // after a crash on a corrupt heap it waits for ever for the allocator's
 // lock that the crashed code holds; a handler that runs its course ends the
