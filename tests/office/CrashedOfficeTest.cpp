@@ -11,6 +11,8 @@
 #include "platform/office/OfficeProcess.h"
 #include "platform/office/OfficeWatchdog.h"
 
+#include <QDeadlineTimer>
+
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -23,6 +25,8 @@ namespace {
 
 // Far beyond the few checks that find a stuck handler.
 constexpr std::chrono::minutes kLongLimit{2};
+// Far beyond the moment a process takes to fall asleep.
+constexpr std::chrono::seconds kSettleWait{30};
 
 int childReportFd = -1;
 
@@ -107,11 +111,15 @@ TEST(CrashedOfficeTest, AProcessStuckInItsCrashHandlerIsSeen)
     StandInOffice office(StandInOffice::State::StuckInCrashHandler);
     ASSERT_TRUE(office.waitUntilReady());
     EXPECT_EQ(detail::threadInCrashHandler(office.pid()), office.pid());
-    // Seen three times in a row, idle, before it counts as stuck.
+    // Seen asleep there three times in a row, idle, before it counts as
+    // stuck; the first looks may find it still on its way into its wait.
     const std::function<bool()> stuck = detail::stuckInCrashHandler(office.pid());
-    EXPECT_FALSE(stuck());
-    EXPECT_FALSE(stuck());
-    EXPECT_TRUE(stuck());
+    const QDeadlineTimer deadline(kSettleWait);
+    int looks = 1;
+    for (; !stuck() && !deadline.hasExpired(); ++looks) {
+    }
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_GE(looks, 3);
 }
 
 TEST(CrashedOfficeTest, AnIdleOrStoppedProcessIsNotTakenForCrashed)
