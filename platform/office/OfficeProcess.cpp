@@ -284,6 +284,8 @@ void OfficeProcess::start()
         ::waitpid(child, nullptr, 0);
         throw AppError(formatMessage(messages::OfficeStartFailed, {settings_.officeProgram, SystemErrorText(watchError)}));
     }
+    // Made once a start: every call's bound holds it.
+    killHandle_ = std::make_shared<const FileDescriptor>(::fcntl(exitWatch_, F_DUPFD_CLOEXEC, 0));
     pid_ = child;
 }
 
@@ -342,17 +344,15 @@ void OfficeProcess::kill()
 
 std::function<void()> OfficeProcess::killer() const
 {
-    if (exitWatch_ < 0)
-        return [] {};
-    auto handle = std::make_shared<const FileDescriptor>(::fcntl(exitWatch_, F_DUPFD_CLOEXEC, 0));
-    return [handle] {
-        if (handle->valid())
+    return [handle = killHandle_] {
+        if (handle && handle->valid())
             killThrough(handle->get());
     };
 }
 
 void OfficeProcess::closeExitWatch()
 {
+    killHandle_.reset();
     if (exitWatch_ >= 0)
         ::close(std::exchange(exitWatch_, -1));
 }

@@ -6,12 +6,14 @@
 // it otherwise. No Qt object stands for it, so that any thread may watch,
 // wait for and end it.
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/office/OfficeConnection.h"
 
 #include <QStringList>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velloran::office::detail {
@@ -64,6 +66,8 @@ private:
     qint64 pid_ = 0;
     // Becomes readable when the process ends; -1 once it has been reaped.
     int exitWatch_ = -1;
+    // A copy of exitWatch_ for killer(), which may outlive this object.
+    std::shared_ptr<const FileDescriptor> killHandle_;
     int status_ = 0; // as waitpid reports it, once ended
 };
 
