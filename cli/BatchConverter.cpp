@@ -109,7 +109,7 @@ public:
 };
 
 BatchConverter::BatchConverter(QString program, const ConvertRequest &request)
-    : program_(std::move(program)), request_(request)
+    : program_(std::move(program)), request_(request), waitNotes_(this)
 {
     addWorkers();
 }
@@ -217,9 +217,7 @@ WorkFolderWait BatchConverter::waitForWorkFolder(const QString &source)
 {
     return [this, source](bool first) {
         if (first) {
-            QMetaObject::invokeMethod(
-                this, [this, source] { printError(program_, source, formatMessage(kWaiting, WorkFolder())); },
-                Qt::QueuedConnection);
+            waitNotes_.queue([this, source] { printError(program_, source, formatMessage(kWaiting, WorkFolder())); });
         }
         return !InterruptStop::interrupted();
     };

@@ -8,6 +8,7 @@
 #include "cli/CommandLine.h"
 #include "cli/InterruptStop.h"
 #include "convert/ConversionJob.h"
+#include "platform/core/ThreadHandOff.h"
 
 #include <QObject>
 
@@ -45,6 +46,8 @@ private:
     const QString program_;
     const ConvertRequest &request_;
     const InterruptStop interrupt_;
+    // Hears from the jobs' threads that a job waits for a work folder.
+    HandOffReceiver waitNotes_;
     std::vector<std::unique_ptr<Worker>> workers_;
     // The next pair no job has taken yet.
     std::size_t next_ = 0;

@@ -1,6 +1,5 @@
 #include "convert/ConversionRunner.h"
 
-#include "platform/core/ThreadHandOff.h"
 #include "platform/office/OfficeThread.h"
 
 #include <utility>
@@ -8,7 +7,7 @@
 namespace velloran {
 
 ConversionRunner::ConversionRunner(office::OfficeThread &officeThread, QObject *parent)
-    : QObject(parent), officeThread_(officeThread)
+    : QObject(parent), officeThread_(officeThread), reports_(this)
 {
 }
 
@@ -29,15 +28,10 @@ void ConversionRunner::start(std::function<ConversionResult(office::OfficeSessio
 // order the jobs ended.
 void ConversionRunner::report(const std::function<void()> &emitOutcome)
 {
-    handOff(this);
-    QMetaObject::invokeMethod(
-        this,
-        [this, emitOutcome] {
-            takeOver(this);
-            running_ = false;
-            emitOutcome();
-        },
-        Qt::QueuedConnection);
+    reports_.queue([this, emitOutcome] {
+        running_ = false;
+        emitOutcome();
+    });
 }
 
 } // namespace velloran

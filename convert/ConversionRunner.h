@@ -5,6 +5,7 @@
 // starts a job and shows its outcome; it never waits for one.
 
 #include "convert/ConversionJob.h"
+#include "platform/core/ThreadHandOff.h"
 
 #include <QObject>
 
@@ -41,6 +42,8 @@ private:
 
     office::OfficeThread &officeThread_;
     bool running_ = false;
+    // A child, so that it follows this object to its thread.
+    HandOffReceiver reports_;
 };
 
 } // namespace velloran

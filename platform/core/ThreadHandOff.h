@@ -18,6 +18,10 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
+#include <QObject>
+
+#include <functional>
+
 namespace velloran {
 
 // On the sending thread, before the hand-over, for the receiver of token.
@@ -35,5 +39,21 @@ inline void takeOver([[maybe_unused]] const void *token)
     __tsan_acquire(const_cast<void *>(token));
 #endif
 }
+
+// Runs work queued from other threads in its own thread's event loop. The
+// work is wrapped before the hand-off and taken over before anything of it is
+// read: Qt's own queued calls write their captures after the sender could
+// mark the hand-off, and are read before the receiver could take it over.
+class HandOffReceiver : public QObject {
+public:
+    using QObject::QObject;
+
+    // From any thread: runs work on this object's thread, after what was
+    // queued before it.
+    void queue(std::function<void()> work);
+
+protected:
+    bool event(QEvent *event) override;
+};
 
 } // namespace velloran

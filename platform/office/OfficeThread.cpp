@@ -41,14 +41,7 @@ void OfficeThread::finish()
 
 void OfficeThread::post(std::function<void(OfficeSession &session)> work)
 {
-    handOff(&context_);
-    QMetaObject::invokeMethod(
-        &context_,
-        [this, work = std::move(work)] {
-            takeOver(&context_);
-            work(*session_);
-        },
-        Qt::QueuedConnection);
+    context_.queue([this, work = std::move(work)] { work(*session_); });
 }
 
 } // namespace velloran::office

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QThread>
 
+#include "platform/core/ThreadHandOff.h"
 #include "platform/office/OfficeConnection.h"
 
 #include <functional>
@@ -45,7 +46,7 @@ private:
     QThread thread_;
     bool finishing_ = false;
     // Lives on thread_: posted work runs in its event loop.
-    QObject context_;
+    HandOffReceiver context_;
 };
 
 } // namespace velloran::office
