@@ -212,8 +212,19 @@ bool TFrmwordtopdf::converting() const
 // error box the job leaves is closed too.
 void TFrmwordtopdf::setConvertEnabled(bool enabled)
 {
+    const bool hadFocus = focusWidget() == btnexp;
     btnexp->setEnabled(enabled);
-    if (enabled && closingForExit_)
+    if (!enabled) {
+        // Qt moves the focus off a button that goes off; it comes back with
+        // the button unless the user has moved it since, so that Enter
+        // converts again rather than opening the help.
+        focusAwayFromConvert_ = hadFocus ? focusWidget() : nullptr;
+        return;
+    }
+    if (focusAwayFromConvert_ && focusWidget() == focusAwayFromConvert_)
+        btnexp->setFocus(Qt::OtherFocusReason);
+    focusAwayFromConvert_.clear();
+    if (closingForExit_)
         QMetaObject::invokeMethod(this, &QApplication::closeAllWindows, Qt::QueuedConnection);
 }
 

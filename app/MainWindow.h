@@ -7,6 +7,7 @@
 #include "platform/office/OfficeConnection.h"
 
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -132,6 +133,9 @@ private:
     // The user confirmed a stop to close the window: it closes once the
     // conversion has ended.
     bool closeAfterConversion_ = false;
+    // Where Qt moved the focus when the convert button, focused, went off
+    // for a job; it goes back to the button if it is still there.
+    QPointer<QWidget> focusAwayFromConvert_;
     QMargins frame_;
 };
 

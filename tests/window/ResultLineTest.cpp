@@ -206,5 +206,25 @@ TEST_F(ResultLineTest, TheProgressWindowShowsFromTheAcceptedConvertAndItsCancelW
     EXPECT_FALSE(QFileInfo::exists(output()));
 }
 
+// The convert button goes off while its job runs, and Qt hands its focus to
+// the next button; it comes back, so that Enter converts again rather than
+// opening the help.
+TEST_F(ResultLineTest, TheConvertButtonHasTheFocusBackWhenItsConversionEnds)
+{
+    const std::unique_ptr<TFrmwordtopdf> window = openWindow(test::makeDeck(folder_.path(), QStringLiteral("two.ppt"), 2));
+    QFile::remove(output());
+    QPushButton *convert = test::convertButton(*window);
+    convert->setFocus();
+    ASSERT_EQ(window->focusWidget(), convert);
+    QSignalSpy ended(window.get(), &TFrmwordtopdf::conversionEnded);
+    QTest::keyClick(convert, Qt::Key_Space);
+    EXPECT_FALSE(convert->isEnabled());
+    EXPECT_NE(window->focusWidget(), convert);
+    ASSERT_TRUE(!ended.isEmpty() || ended.wait(test::kConversionWaitMs));
+
+    EXPECT_EQ(resultLine(*window)->report().summary, QStringLiteral("已转换 2/2 张幻灯片 →"));
+    EXPECT_EQ(window->focusWidget(), convert);
+}
+
 } // namespace
 } // namespace velloran
