@@ -10,7 +10,10 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <cmath>
+#include <numbers>
 #include <cstdint>
+#include <functional>
 
 namespace velloran::bench {
 
@@ -40,6 +43,14 @@ const QString kFlatNamePattern = QStringLiteral("%1.fodp");
 const QString kDeckNamePattern = QStringLiteral("%1.ppt");
 const QString kPlainDeckBaseName = QStringLiteral("deck-%1");
 const QString kHeavyDeckBaseName = QStringLiteral("heavy-%1-%2");
+const QString kOrdinaryDeckBaseName = QStringLiteral("ordinary-%1-%2");
+
+// Clip art: a few shapes in flat colours with dark outlines, small and square.
+constexpr int kClipArtSide = 240;
+constexpr int kClipArtPoints = 5;
+// Every this many slides of the ordinary deck, from its third, has one.
+constexpr int kClipArtEvery = 4;
+constexpr int kClipArtFirstSlide = 3;
 const QString kCannotWrite = QStringLiteral("无法写入测试演示文稿 %s");
 
 // Film-like grain: the same offset on the three channels of a pixel, from a
@@ -63,6 +74,17 @@ void addGrain(QImage &image, int strength, int seed)
                            qBound(0, qBlue(pixel) + offset, 255));
         }
     }
+}
+
+// The picture in the format named, as a flat document embeds it. The
+// quality only counts for JPEG; -1 is the format's default.
+QByteArray encodedBase64(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return encoded.toBase64();
 }
 
 // A landscape of gradients and soft hills, different for every number, so
@@ -91,18 +113,44 @@ QByteArray pictureJpegBase64(int number, const PictureKind &kind)
     painter.end();
     if (kind.grain > 0)
         addGrain(image, kind.grain, number);
+    return encodedBase64(image, "JPG", kind.quality);
+}
 
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", kind.quality);
-    return jpeg.toBase64();
+QString imageXml(const QByteArray &base64)
+{
+    return QStringLiteral("<draw:image><office:binary-data>%1</office:binary-data></draw:image>").arg(QString::fromLatin1(base64));
 }
 
 QString imageXml(int pictureNumber, const PictureKind &kind)
 {
-    return QStringLiteral("<draw:image><office:binary-data>%1</office:binary-data></draw:image>")
-        .arg(QString::fromLatin1(pictureJpegBase64(pictureNumber, kind)));
+    return imageXml(pictureJpegBase64(pictureNumber, kind));
+}
+
+// A sun, a star or a badge over a ground, as the clip art of office suites
+// of the time drew them: few colours, flat fills, an outline; a PNG.
+QByteArray clipArtPngBase64(int number)
+{
+    QImage image(kClipArtSide, kClipArtSide, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const int hue = (number * kHueStep) % kFullHue;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 4));
+    painter.setBrush(QColor::fromHsv((hue + 90) % kFullHue, 160, 200));
+    painter.drawRoundedRect(QRectF(10, 150, 220, 80), 16, 16);
+    painter.setBrush(QColor::fromHsv(hue, 220, 250));
+    QPolygonF star;
+    for (int i = 0; i < 2 * kClipArtPoints; ++i) {
+        const double radius = (i % 2 == 0) ? 95 : 40;
+        const double angle = std::numbers::pi * i / kClipArtPoints - std::numbers::pi / 2;
+        star << QPointF(120 + radius * std::cos(angle), 110 + radius * std::sin(angle));
+    }
+    if (number % 2 == 0)
+        painter.drawPolygon(star);
+    else
+        painter.drawEllipse(QPointF(120, 100), 80, 80);
+    painter.end();
+    return encodedBase64(image, "PNG");
 }
 
 QString pageXml(int number)
@@ -194,11 +242,27 @@ QString flatDocumentXml(const QString &automaticStyles, const QString &styles, c
         .arg(automaticStyles, styles, masterStyles, pages);
 }
 
-QString flatDeckXml(int slideCount)
+// The pages 1 to count, one after the other.
+QString pagesXml(int count, const std::function<QString(int)> &page)
 {
     QString pages;
-    for (int n = 1; n <= slideCount; ++n)
-        pages += pageXml(n);
+    for (int n = 1; n <= count; ++n)
+        pages += page(n);
+    return pages;
+}
+
+// The page layout PM1, without margins, of the size given.
+QString pageLayoutXml(const QString &width, const QString &height)
+{
+    return QStringLiteral(
+               "<style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\""
+               " fo:margin-left=\"0cm\" fo:margin-right=\"0cm\" fo:page-width=\"%1\" fo:page-height=\"%2\" style:print-orientation=\"landscape\"/></style:page-layout>")
+        .arg(width, height);
+}
+
+QString flatDeckXml(int slideCount)
+{
+    const QString pages = pagesXml(slideCount, [](int n) { return pageXml(n); });
     return flatDocumentXml(
         QStringLiteral(
             "<style:style style:name=\"gr0\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"none\" draw:stroke=\"none\"/></style:style>"
@@ -212,13 +276,9 @@ QString flatDeckXml(int slideCount)
 
 QString heavyDeckXml(int variant)
 {
-    QString pages;
-    for (int n = 1; n <= kHeavyDeckSlides; ++n)
-        pages += heavyPageXml(n, variant);
+    const QString pages = pagesXml(kHeavyDeckSlides, [variant](int n) { return heavyPageXml(n, variant); });
     return flatDocumentXml(
-        QStringLiteral(
-            "<style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\""
-            " fo:margin-left=\"0cm\" fo:margin-right=\"0cm\" fo:page-width=\"33.867cm\" fo:page-height=\"19.05cm\" style:print-orientation=\"landscape\"/></style:page-layout>"
+        pageLayoutXml(QStringLiteral("33.867cm"), QStringLiteral("19.05cm")) + QStringLiteral(
             "<style:style style:name=\"dp0\" style:family=\"drawing-page\"><style:drawing-page-properties draw:fill=\"gradient\" draw:fill-gradient-name=\"bg0\"/></style:style>"
             "<style:style style:name=\"dp1\" style:family=\"drawing-page\"><style:drawing-page-properties draw:fill=\"gradient\" draw:fill-gradient-name=\"bg1\"/></style:style>"
             "<style:style style:name=\"dp2\" style:family=\"drawing-page\"><style:drawing-page-properties draw:fill=\"gradient\" draw:fill-gradient-name=\"bg2\"/></style:style>"
@@ -239,6 +299,60 @@ QString heavyDeckXml(int variant)
             "<draw:gradient draw:name=\"bg2\" draw:style=\"axial\" draw:start-color=\"#e8f5e9\" draw:end-color=\"#ffffff\" draw:angle=\"450\"/>"
             "<draw:gradient draw:name=\"bg3\" draw:style=\"linear\" draw:start-color=\"#eceff1\" draw:end-color=\"#b0bec5\" draw:angle=\"1350\"/>"),
         QStringLiteral("<style:master-page style:name=\"Wide\" style:page-layout-name=\"PM1\"/>"), pages);
+}
+
+// A 4:3 slide: a title over a list of two levels, and on some slides a
+// small picture beside the list. The first slide is the deck's title slide.
+QString ordinaryPageXml(int number, int variant)
+{
+    if (number == 1) {
+        return QStringLiteral(
+                   "<draw:page draw:name=\"page1\" draw:master-page-name=\"Classic\">"
+                   "<draw:frame draw:style-name=\"gr0\" svg:x=\"2cm\" svg:y=\"6cm\" svg:width=\"21.4cm\" svg:height=\"3cm\">"
+                   "<draw:text-box><text:p text:style-name=\"P3\">部门工作总结 Department review %1</text:p></draw:text-box></draw:frame>"
+                   "<draw:frame draw:style-name=\"gr0\" svg:x=\"2cm\" svg:y=\"10cm\" svg:width=\"21.4cm\" svg:height=\"2cm\">"
+                   "<draw:text-box><text:p text:style-name=\"P4\">市场部 · Marketing · 2002 年第 %1 季度</text:p></draw:text-box></draw:frame>"
+                   "</draw:page>")
+            .arg(variant + 1);
+    }
+    const bool clipArt = (number - kClipArtFirstSlide) % kClipArtEvery == 0;
+    const QString listWidth = clipArt ? QStringLiteral("15cm") : QStringLiteral("22cm");
+    const QString picture = clipArt
+        ? QStringLiteral("<draw:frame svg:x=\"17.6cm\" svg:y=\"6cm\" svg:width=\"6cm\" svg:height=\"6cm\">%1</draw:frame>")
+              .arg(imageXml(clipArtPngBase64(variant * kOrdinaryDeckSlides + number)))
+        : QString();
+    return QStringLiteral(
+               "<draw:page draw:name=\"page%1\" draw:master-page-name=\"Classic\">"
+               "<draw:frame draw:style-name=\"gr0\" svg:x=\"1.5cm\" svg:y=\"0.8cm\" svg:width=\"22.4cm\" svg:height=\"2.8cm\">"
+               "<draw:text-box><text:p text:style-name=\"P1\">%1. 工作要点 Key points, part %1</text:p></draw:text-box></draw:frame>"
+               "<draw:frame draw:style-name=\"gr0\" svg:x=\"1.5cm\" svg:y=\"4.2cm\" svg:width=\"%3\" svg:height=\"13.5cm\">"
+               "<draw:text-box>"
+               "<text:p text:style-name=\"P2\">• 完成年度计划的 %1%2%，进度正常</text:p>"
+               "<text:p text:style-name=\"P5\">– 华北、华东两个区域提前完成</text:p>"
+               "<text:p text:style-name=\"P5\">– Two regions ahead of plan, one behind</text:p>"
+               "<text:p text:style-name=\"P2\">• Customer visits: 1%1%2 this quarter</text:p>"
+               "<text:p text:style-name=\"P2\">• 培训：新员工 %1 人，老员工轮训</text:p>"
+               "<text:p text:style-name=\"P5\">– Sales training in March and June</text:p>"
+               "<text:p text:style-name=\"P2\">• 下季度重点：渠道建设与回款</text:p>"
+               "</draw:text-box></draw:frame>%4"
+               "</draw:page>")
+        .arg(number)
+        .arg(variant)
+        .arg(listWidth, picture);
+}
+
+QString ordinaryDeckXml(int variant)
+{
+    const QString pages = pagesXml(kOrdinaryDeckSlides, [variant](int n) { return ordinaryPageXml(n, variant); });
+    return flatDocumentXml(
+        pageLayoutXml(QStringLiteral("25.4cm"), QStringLiteral("19.05cm")) + QStringLiteral(
+            "<style:style style:name=\"gr0\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"none\" draw:stroke=\"none\"/></style:style>"
+            "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"32pt\" fo:font-weight=\"bold\" fo:color=\"#000080\" style:font-size-asian=\"32pt\" style:font-weight-asian=\"bold\"/></style:style>"
+            "<style:style style:name=\"P2\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"24pt\" fo:color=\"#000000\" style:font-size-asian=\"24pt\"/></style:style>"
+            "<style:style style:name=\"P3\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"center\"/><style:text-properties fo:font-size=\"40pt\" fo:font-weight=\"bold\" fo:color=\"#000080\" style:font-size-asian=\"40pt\" style:font-weight-asian=\"bold\"/></style:style>"
+            "<style:style style:name=\"P4\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"center\"/><style:text-properties fo:font-size=\"24pt\" fo:color=\"#333333\" style:font-size-asian=\"24pt\"/></style:style>"
+            "<style:style style:name=\"P5\" style:family=\"paragraph\"><style:paragraph-properties fo:margin-left=\"1.5cm\"/><style:text-properties fo:font-size=\"20pt\" fo:color=\"#333333\" style:font-size-asian=\"20pt\"/></style:style>"),
+        QString(), QStringLiteral("<style:master-page style:name=\"Classic\" style:page-layout-name=\"PM1\"/>"), pages);
 }
 
 // The office reads the flat text and writes it as PowerPoint 97-2003.
@@ -272,6 +386,12 @@ QString makeBenchDeck(office::OfficeSession &session, const QString &folder, int
 QString makeHeavyBenchDeck(office::OfficeSession &session, const QString &folder, int variant)
 {
     return writeThroughOffice(session, folder, kHeavyDeckBaseName.arg(kHeavyDeckSlides).arg(variant), heavyDeckXml(variant));
+}
+
+QString makeOrdinaryBenchDeck(office::OfficeSession &session, const QString &folder, int variant)
+{
+    return writeThroughOffice(session, folder, kOrdinaryDeckBaseName.arg(kOrdinaryDeckSlides).arg(variant),
+                              ordinaryDeckXml(variant));
 }
 
 } // namespace velloran::bench

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -33,6 +35,17 @@ const QString kOutputName = QStringLiteral("pictures.ppt");
 const QString kPdfSuffix = QStringLiteral(".pdf");
 const QString kCommandFailed = QStringLiteral("%s 失败：%s");
 const QString kErrorsName = QStringLiteral("errors.txt");
+
+// The processor time of every descendant this process has reaped, in ms: a
+// command's offices are its children and are reaped by it, so their time
+// counts in the command's once it has been reaped.
+double reapedChildrenProcessorMs()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 } // namespace
 
@@ -115,10 +128,12 @@ BatchRun timeCommandLineBatch(const QStringList &decks, int jobs, const QString 
     for (qsizetype i = 0; i < decks.size(); ++i)
         arguments << decks[i] << QDir(root).filePath(kBatchOutputPattern.arg(i + 1));
     BatchRun run;
+    const double processorBefore = reapedChildrenProcessorMs();
     // The offices name their profiles under root on their command lines.
     run.ms = timeCommand(kConvertProgram, arguments, root, [&] {
         run.officesPeakMiB = std::max(run.officesPeakMiB, residentMiBOfProcessesMentioning(root));
     });
+    run.processorMs = reapedChildrenProcessorMs() - processorBefore;
     return run;
 }
 

@@ -30,10 +30,12 @@ double timeOfficeConvertToPdf(const QString &deck, const QString &profile, const
 // its own; the wall time in ms.
 double timeCommandLineConversion(const QString &deck, const QString &folder);
 
-// A batch on the command line: its wall time in ms, and the most resident
-// memory its offices held together, in MiB.
+// A batch on the command line: its wall time in ms, the processor time it
+// and its offices used, in ms, and the most resident memory its offices held
+// together, in MiB.
 struct BatchRun {
     double ms = 0;
+    double processorMs = 0;
     double officesPeakMiB = 0;
 };
 

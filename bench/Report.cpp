@@ -1,6 +1,7 @@
 #include "bench/Report.h"
 
 #include "bench/BenchDecks.h"
+#include "cli/JobCount.h"
 
 #include <QStringList>
 
@@ -24,6 +25,11 @@ constexpr double kStampLimitMs = 15;
 constexpr double kColdSlackLimitMs = 300;
 constexpr double kOwnPeakLimitMiB = 120;
 constexpr double kManyJobsSpeedUpLimit = 1.7;
+// Two jobs over ordinary decks: this speed-up, or this share of the most the
+// machine's cores allow as the same run measures it.
+constexpr double kOrdinarySpeedUpLimit = 1.6;
+constexpr double kOrdinaryShareOfLimit = 0.92;
+constexpr double kMiB = 1024.0 * 1024.0;
 
 constexpr std::array kPhases {JobPhase::Connect, JobPhase::Open,  JobPhase::Export, JobPhase::Stamp,
                               JobPhase::Build,   JobPhase::Save,  JobPhase::CleanUp};
@@ -43,6 +49,8 @@ const QString kLegend = QStringLiteral(
     "warm after: the second conversion after each window first, on the same office\n"
     "16 heavy:   the heavy deck: wide slides on gradient backgrounds, three 1600 x 1200 photographs\n"
     "            and eleven texts each; the conversion takes its first 10 slides\n"
+    "16 ordinary: the ordinary deck: 4:3 slides of a title and a list, four with a small clip-art\n"
+    "            picture, saved as PowerPoint 97-2003; the conversion takes its first 10 slides\n"
     "/floor:     warm over floor, the median of each warm run over its floor run\n"
     "stamp:      the build's wait for a stamped picture; stamping runs ahead on a thread of its own\n"
     "office start: cold floor less floor, what a cold office adds to the same work (the office's\n"
@@ -70,12 +78,16 @@ QStringList runRow(const QString &slides, const QString &kind, const RunSet &set
 
 QString deckLabel(const DeckResults &deck)
 {
-    return QString::number(deck.slides) + (deck.heavy ? QStringLiteral(" heavy") : QString());
+    if (deck.heavy)
+        return QString::number(deck.slides) + QStringLiteral(" heavy");
+    if (deck.ordinary)
+        return QString::number(deck.slides) + QStringLiteral(" ordinary");
+    return QString::number(deck.slides);
 }
 
 bool isTargetDeck(const DeckResults &deck)
 {
-    return deck.slides == kTargetDeckSlides && !deck.heavy;
+    return deck.slides == kTargetDeckSlides && !deck.heavy && !deck.ordinary;
 }
 
 QString formatTable(const std::vector<QStringList> &rows)
@@ -153,29 +165,77 @@ QString formatColdTargets(const ColdStartResults &cold)
                      number(kHeavyCommandLineOverOfficeLimit, 2), heavyRatio <= kHeavyCommandLineOverOfficeLimit);
 }
 
-QString formatBatch(const BatchResults &batch)
+QString formatOrdinaryCold(const OrdinaryColdResults &cold)
 {
-    return QStringLiteral("\nA batch of %1 heavy decks on the command line, offices' peak together:\n"
-                          "  --jobs 1  %2 ms  %3 MiB\n"
-                          "  --jobs %4  %5 ms  %6 MiB\n")
+    return QStringLiteral("\nThe ordinary deck (%1 slides, 10 converted) from cold, in turns (medians, ms):\n"
+                          "  the office's own soffice --headless --convert-to pdf, its version seen  %2\n"
+                          "  velloran-convert, starting its office                                   %3\n")
+        .arg(kOrdinaryDeckSlides)
+        .arg(number(median(cold.officeConvertToPdfSeenMs), 0).rightJustified(6))
+        .arg(number(median(cold.commandLineMs), 0).rightJustified(6));
+}
+
+QString formatBatch(const QString &kind, const BatchResults &batch, int cores)
+{
+    return QStringLiteral("\nA batch of %1 %2 decks on the command line (medians; processor time with the offices';\n"
+                          "offices' peak together):\n"
+                          "  --jobs 1  %3 ms  processor %4 ms  %5 MiB\n"
+                          "  --jobs %6  %7 ms  processor %8 ms  %9 MiB\n"
+                          "  speed-up %10; one job keeps %11 cores busy; processor time 1 job / %6 jobs %12;\n"
+                          "  the most %13 cores allow: %13 / %11 x %12 = %14, of which %15 % reached\n")
         .arg(batch.decks)
+        .arg(kind)
         .arg(number(median(batch.oneJobMs), 0).rightJustified(6))
+        .arg(number(median(batch.oneJobProcessorMs), 0).rightJustified(6))
         .arg(number(batch.oneJobOfficesPeakMiB, 0).rightJustified(5))
         .arg(batch.jobs)
         .arg(number(median(batch.manyJobsMs), 0).rightJustified(6))
-        .arg(number(batch.manyJobsOfficesPeakMiB, 0).rightJustified(5));
+        .arg(number(median(batch.manyJobsProcessorMs), 0).rightJustified(6))
+        .arg(number(batch.manyJobsOfficesPeakMiB, 0).rightJustified(5))
+        .arg(number(batch.speedUp(), 2))
+        .arg(number(batch.oneJobCoresBusy(), 2))
+        .arg(number(batch.processorRatio(), 3))
+        .arg(cores)
+        .arg(number(batch.speedUpLimit(cores), 2))
+        .arg(number(100 * batch.speedUp() / batch.speedUpLimit(cores), 0));
 }
 
 QString formatBatchTarget(const BatchResults &batch)
 {
-    const double speedUp = median(batch.oneJobMs) / median(batch.manyJobsMs);
+    const double speedUp = batch.speedUp();
     return targetLine(QStringLiteral("batch --jobs %1 speed-up over --jobs 1").arg(batch.jobs), number(speedUp, 2),
                       number(kManyJobsSpeedUpLimit, 2), speedUp >= kManyJobsSpeedUpLimit, Bound::AtLeast);
+}
+
+// The offices' peak within what the default number of jobs reckons with.
+QString formatOfficesPeakTarget(const QString &what, const BatchResults &batch)
+{
+    const double limit = batch.jobs * cli::kOfficeMemoryNeed / kMiB;
+    const double peak = batch.manyJobsOfficesPeakMiB;
+    return targetLine(what, number(peak, 0) + QStringLiteral(" MiB"), number(limit, 0) + QStringLiteral(" MiB"), peak < limit);
+}
+
+QString formatOrdinaryTargets(const BenchResults &results)
+{
+    const double ratio = median(results.ordinaryCold.commandLineMs) / median(results.ordinaryCold.officeConvertToPdfSeenMs);
+    const BatchResults &batch = results.ordinaryBatch;
+    const double speedUp = batch.speedUp();
+    const double share = speedUp / batch.speedUpLimit(results.cores);
+    return targetLine(QStringLiteral("cold command line / office's own, ordinary"), number(ratio, 2),
+                      number(kCommandLineOverOfficeLimit, 2), ratio <= kCommandLineOverOfficeLimit)
+        + targetLine(QStringLiteral("ordinary batch --jobs %1 speed-up").arg(batch.jobs), number(speedUp, 2),
+                     number(kOrdinarySpeedUpLimit, 2), speedUp >= kOrdinarySpeedUpLimit || share >= kOrdinaryShareOfLimit,
+                     Bound::AtLeast)
+        + targetLine(QStringLiteral("  or its share of the cores' limit"), number(share, 2), number(kOrdinaryShareOfLimit, 2),
+                     speedUp >= kOrdinarySpeedUpLimit || share >= kOrdinaryShareOfLimit, Bound::AtLeast)
+        + formatOfficesPeakTarget(QStringLiteral("ordinary batch, offices' peak together"), batch);
 }
 
 QString formatTargets(const BenchResults &results)
 {
     QString text = QStringLiteral("Targets\n");
+    if (!results.ordinaryBatch.oneJobMs.empty())
+        text += formatOrdinaryTargets(results);
     const auto deck = std::find_if(results.decks.begin(), results.decks.end(), isTargetDeck);
     if (deck != results.decks.end()) {
         const double ratio = deck->warmOverFloor();
@@ -193,12 +253,13 @@ QString formatTargets(const BenchResults &results)
             ownPeak = std::max(ownPeak, set->ownPeakMiB);
     }
     const double stamp = median(results.stampMs);
-    text += targetLine(QStringLiteral("stamp per 800 x 600 image, median"), number(stamp) + QStringLiteral(" ms"),
-                       number(kStampLimitMs, 0) + QStringLiteral(" ms"), stamp <= kStampLimitMs);
+    if (!results.stampMs.empty())
+        text += targetLine(QStringLiteral("stamp per 800 x 600 image, median"), number(stamp) + QStringLiteral(" ms"),
+                           number(kStampLimitMs, 0) + QStringLiteral(" ms"), stamp <= kStampLimitMs);
     text += targetLine(QStringLiteral("our peak resident memory, conversions"), number(ownPeak, 0) + QStringLiteral(" MiB"),
                        number(kOwnPeakLimitMiB, 0) + QStringLiteral(" MiB"), ownPeak <= kOwnPeakLimitMiB);
     if (!results.batch.oneJobMs.empty())
-        text += formatBatchTarget(results.batch);
+        text += formatBatchTarget(results.batch) + formatOfficesPeakTarget(QStringLiteral("heavy batch, offices' peak together"), results.batch);
     return text;
 }
 
@@ -225,7 +286,9 @@ QString formatReport(const BenchResults &results)
                .arg(results.coldRuns)
         + formatTable(rows) + QLatin1Char('\n') + kLegend + formatFacts(results)
         + (results.coldStart ? formatColdStart(*results.coldStart) : QString())
-        + (results.batch.oneJobMs.empty() ? QString() : formatBatch(results.batch)) + QLatin1Char('\n')
+        + (results.ordinaryCold.commandLineMs.empty() ? QString() : formatOrdinaryCold(results.ordinaryCold))
+        + (results.ordinaryBatch.oneJobMs.empty() ? QString() : formatBatch(QStringLiteral("ordinary"), results.ordinaryBatch, results.cores))
+        + (results.batch.oneJobMs.empty() ? QString() : formatBatch(QStringLiteral("heavy"), results.batch, results.cores)) + QLatin1Char('\n')
         + formatTargets(results);
 }
 

@@ -49,6 +49,16 @@ double DeckResults::officeStartMs() const
     return coldFloor.medianTotalMs() - floor.medianTotalMs();
 }
 
+double BatchResults::oneJobCoresBusy() const
+{
+    return median(oneJobProcessorMs) / median(oneJobMs);
+}
+
+double BatchResults::processorRatio() const
+{
+    return median(oneJobProcessorMs) / median(manyJobsProcessorMs);
+}
+
 double BenchResults::medianStartupMs() const
 {
     return median(officeStartupMs);

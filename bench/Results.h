@@ -10,6 +10,8 @@
 
 namespace velloran::bench {
 
+double median(std::vector<double> values);
+
 // The deck the targets speak of.
 inline constexpr int kTargetDeckSlides = 10;
 // How long a person takes to name the files before pressing convert.
@@ -36,6 +38,7 @@ struct DeckResults {
 
     int slides = 0;
     bool heavy = false; // the heavy deck, of which the conversion takes 10 slides
+    bool ordinary = false; // the ordinary deck, of which the conversion takes 10 slides
     RunSet floor;
     RunSet warm;
     RunSet window;    // warm, with the main window and the progress window
@@ -60,15 +63,35 @@ struct ColdStartResults {
     RunSet warmBesideWindowFirst;
 };
 
-// A batch of heavy decks on the command line, one pair at a time and as
-// many at once as the machine takes.
+// The ordinary deck from cold, each time in ms.
+struct OrdinaryColdResults {
+    // The office's own soffice --convert-to pdf, on a profile that has its
+    // version seen.
+    std::vector<double> officeConvertToPdfSeenMs;
+    std::vector<double> commandLineMs; // velloran-convert with an office of its own
+};
+
+// A batch of decks on the command line, one pair at a time and several at
+// once, times in ms.
 struct BatchResults {
     int decks = 0;
-    int jobs = 0; // the command line's own choice on this machine
+    int jobs = 0; // the jobs side by side: the command line's own choice, or as asked
     std::vector<double> oneJobMs;
     std::vector<double> manyJobsMs;
+    // The processor time of each batch, the offices' included.
+    std::vector<double> oneJobProcessorMs;
+    std::vector<double> manyJobsProcessorMs;
     double oneJobOfficesPeakMiB = 0;   // highest over the runs
     double manyJobsOfficesPeakMiB = 0; // highest over the runs
+
+    double speedUp() const { return median(oneJobMs) / median(manyJobsMs); }
+    // The cores one job keeps busy: its processor time over its wall time.
+    double oneJobCoresBusy() const;
+    // The processor time of one job over that of several, the same work.
+    double processorRatio() const;
+    // The most cores jobs side by side could give: cores over what one job
+    // keeps busy, times what the work costs more when shared.
+    double speedUpLimit(int cores) const { return cores / oneJobCoresBusy() * processorRatio(); }
 };
 
 struct BenchResults {
@@ -79,10 +102,11 @@ struct BenchResults {
     std::vector<DeckResults> decks;
     std::optional<ColdStartResults> coldStart; // when the 10-slide deck was run
     BatchResults batch;
+    OrdinaryColdResults ordinaryCold;
+    BatchResults ordinaryBatch;
+    int cores = 0; // the cores this process may run on
 
     double medianStartupMs() const;
 };
-
-double median(std::vector<double> values);
 
 } // namespace velloran::bench

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -53,11 +54,15 @@ const QString kFirstFloorImage = QStringLiteral("slide1.jpg");
 const QString kNoTempDir = QStringLiteral("无法创建临时文件夹");
 const QString kNoStampSample = QStringLiteral("没有可供计时盖章的幻灯片图片 %s");
 constexpr int kBatchDecks = 8;
+// The ordinary decks' batch is set against this many jobs side by side: the
+// two cores the targets speak of.
+constexpr int kOrdinaryBatchJobs = 2;
 
 struct Options {
     int runs = kDefaultRuns;
     int coldRuns = kDefaultColdRuns;
     std::vector<int> slideCounts;
+    bool ordinaryOnly = false;
 };
 
 std::optional<Options> parseOptions(const QApplication &app)
@@ -72,10 +77,13 @@ std::optional<Options> parseOptions(const QApplication &app)
                                       QString::number(kDefaultColdRuns));
     const QCommandLineOption slides(QStringLiteral("slides"), QStringLiteral("Slide counts of the decks."),
                                     QStringLiteral("list"), kDefaultSlideCounts);
-    parser.addOptions({runs, coldRuns, slides});
+    const QCommandLineOption ordinaryOnly(QStringLiteral("ordinary-only"),
+                                          QStringLiteral("Only the ordinary deck: its phases, from cold, and its batch."));
+    parser.addOptions({runs, coldRuns, slides, ordinaryOnly});
     parser.process(app);
 
     Options options;
+    options.ordinaryOnly = parser.isSet(ordinaryOnly);
     bool runsOk = false;
     bool coldOk = false;
     options.runs = parser.value(runs).toInt(&runsOk);
@@ -157,6 +165,16 @@ public:
         BenchResults results;
         results.runs = options_.runs;
         results.coldRuns = options_.coldRuns;
+        results.cores = QThread::idealThreadCount();
+        std::fprintf(stderr, "ordinary deck, %d slides...\n", kOrdinaryDeckSlides);
+        const QString ordinaryDeck = makeOrdinaryBenchDeck(session_, folder_);
+        DeckResults ordinary = runDeck(ordinaryDeck, kOrdinaryDeckSlides, results.officeStartupMs);
+        ordinary.ordinary = true;
+        results.decks.push_back(std::move(ordinary));
+        results.ordinaryCold = runOrdinaryCold(ordinaryDeck);
+        results.ordinaryBatch = runOrdinaryBatch(ordinaryDeck);
+        if (options_.ordinaryOnly)
+            return results;
         for (const int slides : options_.slideCounts) {
             std::fprintf(stderr, "%d slides...\n", slides);
             const QString deck = makeBenchDeck(session_, folder_, slides);
@@ -172,7 +190,7 @@ public:
         results.stampMs = timeStamps();
         if (targetDeck_)
             results.coldStart = runColdStart(*targetDeck_, heavyDeck);
-        results.batch = runBatch(heavyDeck);
+        results.batch = runHeavyBatch(heavyDeck);
         return results;
     }
 
@@ -214,33 +232,74 @@ private:
     {
         std::fprintf(stderr, "%d slides and the heavy deck from cold...\n", kTargetDeckSlides);
         const QString ownProfile = QDir(folder_).filePath(QStringLiteral("office-own-profile"));
-        const QString seenProfile = profileWithVersionSeen();
+        const QString seen = seenProfile();
         // A user's first run of each set up its profile once.
         timeOfficeConvertToPdf(deck, ownProfile, folder_);
         timeCommandLineConversion(deck, folder_);
         ColdStartResults results;
         for (int i = 0; i < options_.coldRuns; ++i) {
             results.officeConvertToPdfMs.push_back(timeOfficeConvertToPdf(deck, ownProfile, folder_));
-            results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seenProfile, folder_));
+            results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seen, folder_));
             results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_));
-            results.heavyOfficeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(heavyDeck, seenProfile, folder_));
+            results.heavyOfficeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(heavyDeck, seen, folder_));
             results.heavyCommandLineMs.push_back(timeCommandLineConversion(heavyDeck, folder_));
             windowFirstConversion(deck, results);
         }
         return results;
     }
 
+    // The ordinary deck from cold: the office's own conversion on a profile
+    // that has its version seen, and the command line, in turns, each coming
+    // first every other time.
+    OrdinaryColdResults runOrdinaryCold(const QString &deck)
+    {
+        std::fprintf(stderr, "the ordinary deck from cold...\n");
+        const QString seen = seenProfile();
+        // A user's first run of each set up its profile once.
+        timeOfficeConvertToPdf(deck, seen, folder_);
+        timeCommandLineConversion(deck, folder_);
+        OrdinaryColdResults results;
+        const auto office = [&] { results.officeConvertToPdfSeenMs.push_back(timeOfficeConvertToPdf(deck, seen, folder_)); };
+        const auto ours = [&] { results.commandLineMs.push_back(timeCommandLineConversion(deck, folder_)); };
+        for (int i = 0; i < options_.coldRuns; ++i) {
+            if (i % 2 == 0) {
+                office();
+                ours();
+            } else {
+                ours();
+                office();
+            }
+        }
+        return results;
+    }
+
+    // Ordinary decks, each with texts and pictures of its own, one pair at a
+    // time and two at once, in turns.
+    BatchResults runOrdinaryBatch(const QString &ordinary)
+    {
+        std::fprintf(stderr, "a batch of %d ordinary decks...\n", kBatchDecks);
+        QStringList decks{ordinary};
+        for (int variant = 1; variant < kBatchDecks; ++variant)
+            decks << makeOrdinaryBenchDeck(session_, folder_, variant);
+        return runBatch(decks, kOrdinaryBatchJobs);
+    }
+
     // Heavy decks, each with photographs of its own, one pair at a time and
     // as many at once as the command line chooses, in turns.
-    BatchResults runBatch(const QString &heavy)
+    BatchResults runHeavyBatch(const QString &heavy)
     {
         std::fprintf(stderr, "a batch of %d heavy decks...\n", kBatchDecks);
         QStringList decks{heavy};
         for (int variant = 1; variant < kBatchDecks; ++variant)
             decks << makeHeavyBenchDeck(session_, folder_, variant);
+        return runBatch(decks, cli::DefaultJobs());
+    }
+
+    BatchResults runBatch(const QStringList &decks, int jobs)
+    {
         BatchResults results;
-        results.decks = kBatchDecks;
-        results.jobs = cli::DefaultJobs();
+        results.decks = static_cast<int>(decks.size());
+        results.jobs = jobs;
         // Sets up every office's profile, as a user's first batch does.
         timeCommandLineBatch(decks, results.jobs, folder_);
         for (int i = 0; i < options_.coldRuns; ++i) {
@@ -248,6 +307,8 @@ private:
             const BatchRun many = timeCommandLineBatch(decks, results.jobs, folder_);
             results.oneJobMs.push_back(one.ms);
             results.manyJobsMs.push_back(many.ms);
+            results.oneJobProcessorMs.push_back(one.processorMs);
+            results.manyJobsProcessorMs.push_back(many.processorMs);
             results.oneJobOfficesPeakMiB = std::max(results.oneJobOfficesPeakMiB, one.officesPeakMiB);
             results.manyJobsOfficesPeakMiB = std::max(results.manyJobsOfficesPeakMiB, many.officesPeakMiB);
         }
@@ -255,7 +316,14 @@ private:
     }
 
     // A profile set up by our office layer, which records the office's
-    // version as seen.
+    // version as seen; made on first use.
+    QString seenProfile()
+    {
+        if (!seenProfile_)
+            seenProfile_ = profileWithVersionSeen();
+        return *seenProfile_;
+    }
+
     QString profileWithVersionSeen()
     {
         office::OfficeSettings settings = session_.settings();
@@ -369,6 +437,7 @@ private:
     const QString folder_;
     JobProgress progress_{silentDisplay};
     std::optional<QString> targetDeck_;
+    std::optional<QString> seenProfile_;
     double lastDirectOfficePeakMiB_ = 0;
     office::OfficeSession &session_;
 };
