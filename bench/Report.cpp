@@ -26,7 +26,7 @@ constexpr double kColdSlackLimitMs = 300;
 constexpr double kOwnPeakLimitMiB = 120;
 constexpr double kManyJobsSpeedUpLimit = 1.7;
 // Two jobs over ordinary decks: this speed-up, or this share of the most the
-// machine's cores allow as the same run measures it.
+// machine's cores allow as the same run measures it; either meets the target.
 constexpr double kOrdinarySpeedUpLimit = 1.6;
 constexpr double kOrdinaryShareOfLimit = 0.92;
 constexpr double kMiB = 1024.0 * 1024.0;
@@ -224,10 +224,9 @@ QString formatOrdinaryTargets(const BenchResults &results)
     return targetLine(QStringLiteral("cold command line / office's own, ordinary"), number(ratio, 2),
                       number(kCommandLineOverOfficeLimit, 2), ratio <= kCommandLineOverOfficeLimit)
         + targetLine(QStringLiteral("ordinary batch --jobs %1 speed-up").arg(batch.jobs), number(speedUp, 2),
-                     number(kOrdinarySpeedUpLimit, 2), speedUp >= kOrdinarySpeedUpLimit || share >= kOrdinaryShareOfLimit,
-                     Bound::AtLeast)
+                     number(kOrdinarySpeedUpLimit, 2), speedUp >= kOrdinarySpeedUpLimit, Bound::AtLeast)
         + targetLine(QStringLiteral("  or its share of the cores' limit"), number(share, 2), number(kOrdinaryShareOfLimit, 2),
-                     speedUp >= kOrdinarySpeedUpLimit || share >= kOrdinaryShareOfLimit, Bound::AtLeast)
+                     share >= kOrdinaryShareOfLimit, Bound::AtLeast)
         + formatOfficesPeakTarget(QStringLiteral("ordinary batch, offices' peak together"), batch);
 }
 
