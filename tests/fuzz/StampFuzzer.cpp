@@ -2,6 +2,7 @@
 // stamped or raise AppError, with no crash, leak or sanitizer report.
 #include "convert/SlideImage.h"
 #include "platform/core/AppError.h"
+#include "tests/support/TestHome.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -23,6 +24,9 @@ int argumentCount = 1;
 char programName[] = "stamp_fuzzer";
 char *arguments[] = {programName, nullptr};
 
+// Made before the application, which otherwise makes its runtime folder in
+// the system's temporary folder, where it would stay.
+std::unique_ptr<velloran::test::TestHome> home;
 std::unique_ptr<QGuiApplication> application;
 std::unique_ptr<QTemporaryDir> folder;
 
@@ -52,6 +56,7 @@ void releaseAtExit()
 {
     folder.reset();
     application.reset();
+    home.reset();
 }
 
 } // namespace
@@ -59,6 +64,7 @@ void releaseAtExit()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    home = std::make_unique<velloran::test::TestHome>();
     application = std::make_unique<QGuiApplication>(argumentCount, arguments);
     folder = std::make_unique<QTemporaryDir>();
     std::atexit(releaseAtExit);

@@ -3,6 +3,7 @@
 
 #include "DamagedFiles.h"
 #include "TestForms.h"
+#include "tests/support/TestHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,9 @@ int main(int argc, char **argv)
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Before the application, which would otherwise make its runtime folder
+    // in the system's temporary folder and leave it there.
+    const velloran::test::TestHome home;
     QApplication application(argc, argv);
     const QDir corpus(QString::fromLocal8Bit(argv[1]));
     if (!corpus.mkpath(QStringLiteral("."))) {

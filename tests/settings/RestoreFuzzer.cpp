@@ -3,6 +3,7 @@
 // allocation beyond the format's bounds is a finding.
 
 #include "DamagedFiles.h"
+#include "tests/support/TestHome.h"
 
 #include <QApplication>
 #include <QByteArrayView>
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static int argc = 1;
     static char name[] = "settings_restore_fuzzer";
     static char *argv[] = {name, nullptr};
+    // Before the application, which would otherwise make its runtime folder
+    // in the system's temporary folder and leave it there.
+    static const velloran::test::TestHome home;
     static QApplication application(argc, argv);
     return 0;
 }
