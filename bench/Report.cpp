@@ -78,16 +78,20 @@ QStringList runRow(const QString &slides, const QString &kind, const RunSet &set
 
 QString deckLabel(const DeckResults &deck)
 {
-    if (deck.heavy)
+    switch (deck.kind) {
+    case DeckResults::Kind::Heavy:
         return QString::number(deck.slides) + QStringLiteral(" heavy");
-    if (deck.ordinary)
+    case DeckResults::Kind::Ordinary:
         return QString::number(deck.slides) + QStringLiteral(" ordinary");
+    case DeckResults::Kind::Plain:
+        break;
+    }
     return QString::number(deck.slides);
 }
 
 bool isTargetDeck(const DeckResults &deck)
 {
-    return deck.slides == kTargetDeckSlides && !deck.heavy && !deck.ordinary;
+    return deck.slides == kTargetDeckSlides && deck.kind == DeckResults::Kind::Plain;
 }
 
 QString formatTable(const std::vector<QStringList> &rows)

@@ -37,8 +37,10 @@ struct DeckResults {
     double officeStartMs() const;
 
     int slides = 0;
-    bool heavy = false; // the heavy deck, of which the conversion takes 10 slides
-    bool ordinary = false; // the ordinary deck, of which the conversion takes 10 slides
+    // The heavy and the ordinary deck have 16 slides, of which the conversion
+    // takes 10.
+    enum class Kind { Plain, Heavy, Ordinary };
+    Kind kind = Kind::Plain;
     RunSet floor;
     RunSet warm;
     RunSet window;    // warm, with the main window and the progress window

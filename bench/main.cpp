@@ -169,7 +169,7 @@ public:
         std::fprintf(stderr, "ordinary deck, %d slides...\n", kOrdinaryDeckSlides);
         const QString ordinaryDeck = makeOrdinaryBenchDeck(session_, folder_);
         DeckResults ordinary = runDeck(ordinaryDeck, kOrdinaryDeckSlides, results.officeStartupMs);
-        ordinary.ordinary = true;
+        ordinary.kind = DeckResults::Kind::Ordinary;
         results.decks.push_back(std::move(ordinary));
         results.ordinaryCold = runOrdinaryCold(ordinaryDeck);
         results.ordinaryBatch = runOrdinaryBatch(ordinaryDeck);
@@ -185,7 +185,7 @@ public:
         std::fprintf(stderr, "heavy deck, %d slides...\n", kHeavyDeckSlides);
         const QString heavyDeck = makeHeavyBenchDeck(session_, folder_);
         DeckResults heavy = runDeck(heavyDeck, kHeavyDeckSlides, results.officeStartupMs);
-        heavy.heavy = true;
+        heavy.kind = DeckResults::Kind::Heavy;
         results.decks.push_back(std::move(heavy));
         results.stampMs = timeStamps();
         if (targetDeck_)
@@ -278,10 +278,7 @@ private:
     BatchResults runOrdinaryBatch(const QString &ordinary)
     {
         std::fprintf(stderr, "a batch of %d ordinary decks...\n", kBatchDecks);
-        QStringList decks{ordinary};
-        for (int variant = 1; variant < kBatchDecks; ++variant)
-            decks << makeOrdinaryBenchDeck(session_, folder_, variant);
-        return runBatch(decks, kOrdinaryBatchJobs);
+        return runBatch(batchDecks(ordinary, makeOrdinaryBenchDeck), kOrdinaryBatchJobs);
     }
 
     // Heavy decks, each with photographs of its own, one pair at a time and
@@ -289,10 +286,17 @@ private:
     BatchResults runHeavyBatch(const QString &heavy)
     {
         std::fprintf(stderr, "a batch of %d heavy decks...\n", kBatchDecks);
-        QStringList decks{heavy};
+        return runBatch(batchDecks(heavy, makeHeavyBenchDeck), cli::DefaultJobs());
+    }
+
+    // The deck given and the variants that make up a batch with it.
+    QStringList batchDecks(const QString &first,
+                           QString (*makeVariant)(office::OfficeSession &session, const QString &folder, int variant))
+    {
+        QStringList decks{first};
         for (int variant = 1; variant < kBatchDecks; ++variant)
-            decks << makeHeavyBenchDeck(session_, folder_, variant);
-        return runBatch(decks, cli::DefaultJobs());
+            decks << makeVariant(session_, folder_, variant);
+        return decks;
     }
 
     BatchResults runBatch(const QStringList &decks, int jobs)
