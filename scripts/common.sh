@@ -4,30 +4,58 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 PACKAGES=(
-  cmake g++ make pkg-config clang libclang-rt-14-dev
+  cmake g++ make pkg-config clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libreoffice-impress libreoffice-dev libreoffice-dev-common
   libjpeg62-turbo-dev libglib2.0-dev libfontconfig-dev shared-mime-info
   googletest libgtest-dev
   fonts-arphic-gbsn00lp fonts-noto-cjk
-  fonts-crosextra-carlito fonts-crosextra-caladea fonts-liberation2 fonts-arphic-gkai00mp
+  fonts-crosextra-carlito fonts-crosextra-caladea "fonts-liberation2|fonts-liberation" fonts-arphic-gkai00mp
   xvfb xauth poppler-utils
   fp-utils desktop-file-utils xchm qt6-translations-l10n
+  # What the tests call that a minimal root lacks: chattr, ps and pgrep, the
+  # package's checks.
+  e2fsprogs procps util-linux lintian appstream dpkg-dev debhelper fakeroot file
 )
+
+# A name that differs between releases is written "new|old": the first one
+# the package lists know is taken.
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+known() {
+  [ -n "$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')" ]
+}
 
 # Installs what is missing; quick when everything is present.
 ensure_packages() {
   local missing=()
-  local pkg
-  for pkg in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  local entry alternative
+  for entry in "${PACKAGES[@]}"; do
+    local present=""
+    for alternative in ${entry//|/ }; do
+      installed "$alternative" && present=yes
+    done
+    [ -n "$present" ] || missing+=("$entry")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}" >&2
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  local names=()
+  for entry in "${missing[@]}"; do
+    local name=""
+    for alternative in ${entry//|/ }; do
+      if [ -z "$name" ] && known "$alternative"; then
+        name="$alternative"
+      fi
+    done
+    [ -n "$name" ] || { echo "No package of these is known here: $entry" >&2; return 1; }
+    names+=("$name")
+  done
+  echo "Installing: ${names[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${names[@]}"
 }
 
 # build DIR [cmake options...]: configures (once) and builds into DIR.
