@@ -7,13 +7,13 @@
 #include "convert/PowerPointDriver.h"
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
+#include "platform/core/ProgramNotes.h"
 #include "platform/office/OfficeThread.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace velloran::cli {
@@ -29,10 +29,13 @@ const QString kWrittenPages = QStringLiteral("幻灯片 %1/%2，%3 页 → %4");
 const QString kWrittenThenStopped = QStringLiteral("%1，已完整写出；之后已中止");
 const QString kNotConverted = QStringLiteral("未转换（已中止）");
 const QString kWaiting = QStringLiteral("另一个转换正在使用工作文件夹%s，等它结束后再开始");
+// An office that ends under a job takes nothing of the deck with it: the
+// job starts over once, on a new office.
+const QString kConvertingAgain = QStringLiteral("%1；在新的办公套件上重新转换");
 
 void printError(const QString &program, const QString &source, const QString &message)
 {
-    std::fprintf(stderr, "%s\n", (program + QStringLiteral(": ") + source + QStringLiteral(": ") + message).toUtf8().constData());
+    PrintErrorLine(program + QStringLiteral(": ") + source + QStringLiteral(": ") + message);
 }
 
 // What the pair's job wrote, or that a stop ended it and what it kept. A
@@ -169,13 +172,22 @@ void BatchConverter::startPair(Worker &worker)
     const QString &output = request_.pairs[worker.pair].second;
     worker.deckName = QFileInfo(source).fileName();
     const WorkFolderWait wait = request_.wait ? waitForWorkFolder(source) : WorkFolderWait();
-    worker.runner.start([&worker, wait, source, output, overwrite = request_.overwrite](office::OfficeSession &session) {
+    worker.runner.start([this, &worker, wait, source, output, overwrite = request_.overwrite](office::OfficeSession &session) {
         if (!worker.lock)
             worker.lock.emplace(wait);
         const WorkFolderLock &lock = *worker.lock;
         if (!CheckFileNames(lock, source, output, [overwrite](const QString &) { return overwrite; }))
             throw AppError(formatMessage(kOutputExists, output));
-        return RunConversion(session, lock, worker.progress, source, output);
+        try {
+            return RunConversion(session, lock, worker.progress, source, output);
+        } catch (const office::OfficeLostError &lost) {
+            if (InterruptStop::interrupted())
+                throw;
+            waitNotes_.queue([this, source, message = lost.message()] {
+                printError(program_, source, kConvertingAgain.arg(message));
+            });
+            return RunConversion(session, lock, worker.progress, source, output);
+        }
     });
 }
 

@@ -46,7 +46,8 @@ private:
     const QString program_;
     const ConvertRequest &request_;
     const InterruptStop interrupt_;
-    // Hears from the jobs' threads that a job waits for a work folder.
+    // Hears from the jobs' threads that a job waits for a work folder, or
+    // starts over on a new office.
     HandOffReceiver waitNotes_;
     std::vector<std::unique_ptr<Worker>> workers_;
     // The next pair no job has taken yet.

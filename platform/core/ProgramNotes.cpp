@@ -3,14 +3,32 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <cerrno>
+#include <unistd.h>
 
 namespace velloran {
 
+void PrintErrorLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    const char *rest = bytes.constData();
+    auto left = static_cast<std::size_t>(bytes.size());
+    // A pipe takes up to its buffer's size in one piece; past that, or
+    // interrupted, the rest follows.
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, rest, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        rest += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
 void PrintProgramNote(const QString &note)
 {
-    const QString line = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(": ") + note;
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    PrintErrorLine(QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(": ") + note);
 }
 
 } // namespace velloran

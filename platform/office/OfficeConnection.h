@@ -3,6 +3,7 @@
 // The connection to the office engine, and the two wrappers the presentation
 // driver builds on: one for the office application, one for a presentation.
 
+#include "platform/office/OfficeLost.h"
 #include "platform/office/OfficeModel.h"
 
 #include <QString>

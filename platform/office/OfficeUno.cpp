@@ -133,12 +133,18 @@ void raiseCaughtOfficeError(const Failure &failure)
     // The office's own words and codes mean nothing to the user; they go to
     // standard error (the window's log) for whoever looks into a failure.
     PrintProgramNote(formatMessage(messages::OfficeTextLogged, {caught.officeText, message}));
+    if (caught.reason == messages::OfficeGone)
+        throw OfficeLostError(message);
     throw AppError(message);
 }
 
 void raiseExpiredCallError(const Failure &failure, const CallWatch &watch)
 {
-    throw AppError(formatMessage(failure.messageTemplate, failure.names + QStringList{watch.description()}));
+    const QString message = formatMessage(failure.messageTemplate, failure.names + QStringList{watch.description()});
+    // The only fault watched for is a crash of our own office.
+    if (watch.faulted())
+        throw OfficeLostError(message);
+    throw AppError(message);
 }
 
 LoadedDocument::~LoadedDocument()

@@ -142,7 +142,7 @@ CallWatch::~CallWatch()
 
 QString CallWatch::description() const
 {
-    if (end_->load() == End::Faulted)
+    if (faulted())
         return faultDescription_;
     const double seconds = std::chrono::duration<double>(limit_).count();
     return formatMessage(descriptionTemplate_, QString::number(std::ceil(seconds)));

@@ -42,6 +42,8 @@ public:
 
     // Whether the limit passed or the fault was seen, and the remedy ran.
     bool expired() const { return end_->load() != End::InTime; }
+    // Whether it was the fault that ended the call.
+    bool faulted() const { return end_->load() == End::Faulted; }
     // Formed only when asked: most calls end in time.
     QString description() const;
 

@@ -22,6 +22,8 @@ const QString kNotConvertedLine = QStringLiteral(": 未转换（已中止）");
 // A stop while building keeps the slides made, and says how many.
 const QRegularExpression kKeptSlides(QStringLiteral("已做好的 (\\d+) 张幻灯片已保存到"));
 const QString kOfficeWordsLine = QStringLiteral("velloran-convert: 办公套件原文：");
+const QString kConvertingAgain = QStringLiteral("；在新的办公套件上重新转换");
+const QString kOfficeGone = QStringLiteral("办公套件已退出或连接已断开");
 // A whole conversion of a small deck on a busy machine, an office's first
 // start on a new profile included.
 constexpr std::chrono::minutes kRunBound{2};
@@ -232,6 +234,65 @@ TEST_F(ConcurrentRunsTest, RunsStartedAtOnceDoNotWaitForEachOther)
     EXPECT_EQ(test::slideCountOf(held), 10);
     EXPECT_TRUE(test::processesMentioning(home_->folder("cache")).empty());
 }
+
+// An office that dies while it opens a job's deck: the job starts over on a
+// new office, once, and says so; a second death ends the pair with the
+// office's message.
+struct OfficeDeathCase {
+    const char *label;
+    int deaths;
+    bool converts;
+};
+
+const OfficeDeathCase kOfficeDeathCases[] = {
+    {"OnceConvertsOnANewOffice", 1, true},
+    {"TwiceFailsAfterOneNewOffice", 2, false},
+};
+
+class OfficeDiesUnderAJobTest : public HeldInterruptTest, public ::testing::WithParamInterface<OfficeDeathCase> {
+protected:
+    // Runs on the watching thread while the opener waits: each office, at
+    // its first open of the deck, until the deaths are done.
+    void onOpen(qint64 opener, const QString &path)
+    {
+        if (opener == program_ || path != deck_ || !offices_.insert(opener).second)
+            return;
+        if (static_cast<int>(offices_.size()) <= GetParam().deaths)
+            ::kill(static_cast<pid_t>(opener), SIGKILL);
+    }
+
+    std::set<qint64> offices_;
+};
+
+TEST_P(OfficeDiesUnderAJobTest, JobStartsOverOnceOnANewOffice)
+{
+    test::HeldOpens watch([this](qint64 opener, const QString &path, test::HeldOpens &) { onOpen(opener, path); });
+    ASSERT_TRUE(watch.mark(QFileInfo(deck_).absolutePath())) << std::strerror(errno);
+    const QString output = out("again.ppt");
+    QProcess process;
+    start(process, {QStringLiteral("--"), deck_, output});
+    program_ = process.processId();
+    const CliRun result = finish(process);
+
+    const QStringList lines = pairLines(result);
+    EXPECT_EQ(lines.filter(kConvertingAgain).size(), 1) << result.errors.toStdString();
+    EXPECT_EQ(offices_.size(), 2U);
+    if (GetParam().converts) {
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_TRUE(lines.contains(lineOf(deck_, QStringLiteral(": 幻灯片 3/3 → ") + output))) << result.errors.toStdString();
+        EXPECT_EQ(test::slideCountOf(output), 3);
+    } else {
+        EXPECT_EQ(result.status, 1);
+        const QStringList failures = lines.filter(lineOf(deck_, QStringLiteral(": "))).filter(kOfficeGone);
+        EXPECT_EQ(failures.size() - lines.filter(kConvertingAgain).size(), 1) << result.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+    EXPECT_FALSE(QFileInfo::exists(workFolder()));
+    EXPECT_TRUE(test::processesMentioning(home_->folder("cache")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deaths, OfficeDiesUnderAJobTest, ::testing::ValuesIn(kOfficeDeathCases),
+    [](const ::testing::TestParamInfo<OfficeDeathCase> &info) { return std::string(info.param.label); });
 
 // The batch at its widest: four jobs over eight decks, half of them in
 // families no machine has, so that every job checks fonts while the others
