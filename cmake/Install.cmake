@@ -34,26 +34,71 @@ endforeach()
 add_custom_target(velloran_man ALL DEPENDS ${_man_outputs})
 install(FILES ${_man_outputs} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
+# The software centres' entry, listing the content types the menu entry opens.
+set(VELLORAN_APP_ID example.velloran.Velloran)
+file(STRINGS "${CMAKE_SOURCE_DIR}/app/desktop/velloran.desktop" _mime_line REGEX "^MimeType=")
+string(REGEX REPLACE "^MimeType=" "" _media_types "${_mime_line}")
+string(REGEX REPLACE ";$" "" _media_types "${_media_types}")
+set(VELLORAN_MEDIA_TYPES_XML)
+foreach(_type IN LISTS _media_types)
+  string(APPEND VELLORAN_MEDIA_TYPES_XML "    <mediatype>${_type}</mediatype>\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" VELLORAN_MEDIA_TYPES_XML "${VELLORAN_MEDIA_TYPES_XML}")
+configure_file("${CMAKE_SOURCE_DIR}/app/desktop/velloran.metainfo.xml.in"
+  "${CMAKE_BINARY_DIR}/metainfo/${VELLORAN_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/metainfo/${VELLORAN_APP_ID}.metainfo.xml"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# What Debian asks of every package's documentation: the copyright in its
+# machine-readable form and the changelog, compressed as Debian keeps it.
+set(_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/velloran")
+add_custom_command(
+  OUTPUT "${CMAKE_BINARY_DIR}/doc/changelog.gz"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/doc"
+  COMMAND gzip -9 -n -c "${CMAKE_SOURCE_DIR}/packaging/changelog" > "${CMAKE_BINARY_DIR}/doc/changelog.gz"
+  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/changelog"
+  COMMENT "Compressing the changelog")
+add_custom_target(velloran_changelog ALL DEPENDS "${CMAKE_BINARY_DIR}/doc/changelog.gz")
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/doc/changelog.gz"
+  DESTINATION "${_doc_dir}")
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/lintian-overrides"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME velloran)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velloran)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turns a presentation into a picture presentation")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns a presentation into a picture presentation")
+# Debian's extended description, below the summary; CPack indents it and
+# marks the empty line between paragraphs.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velloran makes a new deck from a presentation in which every slide carries
+nothing but a stamped picture of the matching source slide, 800 pixels wide
+(800 x 600 for a 4:3 deck). It opens PowerPoint decks and OpenDocument
+presentations and writes PowerPoint 97-2003, PowerPoint 2007+, OpenDocument
+or a PDF of the pictures.
+
+It has a window for one deck at a time and the command velloran-convert,
+which converts many decks, several at once. LibreOffice Impress does the
+drawing; the program starts its own office, on a private profile.")
 set(CPACK_PACKAGE_CONTACT "Velloran maintainers <maintainers@velloran.example>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velloran.example/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The version information is a section of its own, which stripping keeps.
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION office)
-# The office's Impress and its UNO runtime, the Song-style CJK typeface, the
-# families with the metrics of Calibri, Cambria, Arial, Times New Roman and
-# Courier New (without them the office draws those decks' text wider, and
-# their lines break elsewhere), Qt 6 (its window and offscreen platforms come
-# with libqt6gui6) and its Chinese translation, libjpeg-turbo, GIO and
-# fontconfig.
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The libraries the programs link, by dpkg-shlibdeps, with the names each
+# release gives them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What no library shows: the office's Impress (the UNO runtime alone cannot
+# draw a slide), the Song-style CJK typeface, the families with the metrics of
+# Calibri, Cambria, Arial, Times New Roman and Courier New (without them the
+# office draws those decks' text wider, and their lines break elsewhere), and
+# Qt's Chinese translation.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libc6, libstdc++6, libreoffice-impress, fonts-arphic-gbsn00lp | fonts-noto-cjk, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2 | fonts-liberation, libqt6core6, libqt6gui6, libqt6widgets6, qt6-translations-l10n, libjpeg62-turbo, libglib2.0-0, libfontconfig1")
+  "libreoffice-impress, fonts-arphic-gbsn00lp | fonts-noto-cjk, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2 | fonts-liberation, qt6-translations-l10n")
 # The help viewer: without it the help command reports that it cannot open.
 # A Kai face for 楷体: without it that text is drawn in another Chinese face
-# of the same widths, so only its look differs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-arphic-gkai00mp | fonts-arphic-ukai")
+# of the same widths, so only its look differs. Qt's Wayland platform: without
+# it a Wayland desktop shows the window through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-arphic-gkai00mp | fonts-arphic-ukai, qt6-wayland")
 include(CPack)

@@ -27,4 +27,8 @@ target_compile_definitions(office_sdk INTERFACE LINUX UNX CPPU_ENV=gcc3
 # linker looks for are in the SDK's lib folder.
 target_link_directories(office_sdk INTERFACE "${VELLORAN_OFFICE_PROGRAM_DIR}/../sdk/lib")
 target_link_libraries(office_sdk INTERFACE uno_cppu uno_cppuhelpergcc3 uno_sal uno_salhelpergcc3)
-target_link_options(office_sdk INTERFACE "-Wl,-rpath,${VELLORAN_OFFICE_PROGRAM_DIR}")
+# The runtime libraries are reachable from the system's library folder too,
+# but they need the office's private libraries beside them, which only the
+# program folder holds: the programs keep a run path to it, installed as well.
+list(APPEND CMAKE_BUILD_RPATH "${VELLORAN_OFFICE_PROGRAM_DIR}")
+set(CMAKE_INSTALL_RPATH "${VELLORAN_OFFICE_PROGRAM_DIR}")
