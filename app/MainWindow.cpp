@@ -283,7 +283,7 @@ void TFrmwordtopdf::proposeOutputName()
 
 void TFrmwordtopdf::FormCreate()
 {
-    setWindowTitle(QLatin1String(kCaptionPrefix) + GetVersionString(GetAppPath(), this));
+    setWindowTitle(QLatin1String(kCaptionPrefix) + GetVersionString(GetAppImage(), this));
     RestoreAppSettings();
 }
 

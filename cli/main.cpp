@@ -27,7 +27,7 @@ void printLine(std::FILE *stream, const QString &text)
 
 int showVersion(const QString &program)
 {
-    const std::optional<QByteArray> version = ReadFileVersion(GetAppPath());
+    const std::optional<QByteArray> version = ReadFileVersion(GetAppImage());
     if (!version || version->isEmpty()) {
         printLine(stderr, program + QStringLiteral(": ") + formatMessage(kNoVersion, GetAppPath()));
         return cli::kExitFailed;

@@ -98,10 +98,22 @@ bool CanBeReplaced(const QString &name)
         && !hasFixedAttribute(file);
 }
 
+namespace {
+
+// The kernel's own link to the image, so that no application object is
+// needed; opening it opens the image even where its path leads nowhere.
+const QString kOwnImage = QStringLiteral("/proc/self/exe");
+
+} // namespace
+
 QString GetAppPath()
 {
-    // The kernel's own link to the image, so that no application object is needed.
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(kOwnImage).canonicalFilePath();
+}
+
+QString GetAppImage()
+{
+    return kOwnImage;
 }
 
 QString GetAppDir()

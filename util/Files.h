@@ -17,8 +17,14 @@ bool IsReadOnly(const QString &name);
 // a folder with the sticky bit lets this user remove it.
 bool CanBeReplaced(const QString &name);
 
-// The full path of the running executable.
+// The full path of the running executable; empty when it has none that
+// can be named here (replaced or removed by an upgrade while it runs, or
+// outside the root of a private mount namespace).
 QString GetAppPath();
+
+// A name that opens the running executable's own file in every case, to read
+// what it carries (its version information).
+QString GetAppImage();
 
 // The folder of the running executable, always ending in "/".
 QString GetAppDir();

@@ -76,6 +76,25 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput)
     EXPECT_TRUE(version.errors.isEmpty()) << version.errors.toStdString();
 }
 
+// The running program reads its version from its own image, also when its
+// file has no name that leads to it any more: removed by an upgrade while it
+// runs, or outside the root of a private mount namespace in a container.
+TEST_F(CliTest, VersionIsReadWhenTheProgramFileIsGone)
+{
+    const QString copy = dir_.filePath(QStringLiteral("velloran-convert"));
+    ASSERT_TRUE(QFile::copy(kProgram, copy));
+    QProcess process;
+    process.setProcessEnvironment(environment_);
+    // The shell holds the file open, removes it, and runs what it holds.
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                           QStringLiteral("exec 3<\"$1\" && rm \"$1\" && exec -a velloran-convert /proc/self/fd/3 --version"),
+                                           QStringLiteral("bash"), copy});
+    const CliRun version = finish(process);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(version.status, 0) << version.errors.toStdString();
+    EXPECT_EQ(version.output, QStringLiteral("velloran-convert " VELLORAN_VERSION "\n"));
+}
+
 TEST_F(CliTest, ConvertsEveryPairOfABatchThatItCanAndSaysWhatItWrote)
 {
     const QString bad = out("broken.ppt");
