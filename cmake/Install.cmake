@@ -90,15 +90,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # release gives them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What no library shows: the office's Impress (the UNO runtime alone cannot
-# draw a slide), the Song-style CJK typeface, the families with the metrics of
+# draw a slide), the CJK faces of the Song and Hei kinds (Noto Serif and Sans
+# CJK SC; the stamp and 宋体 take AR PL SungtiL GB first where it is
+# installed), the families with the metrics of
 # Calibri, Cambria, Arial, Times New Roman and Courier New (without them the
 # office draws those decks' text wider, and their lines break elsewhere), and
 # Qt's Chinese translation.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libreoffice-impress, fonts-arphic-gbsn00lp | fonts-noto-cjk, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2 | fonts-liberation, qt6-translations-l10n")
+  "libreoffice-impress, fonts-noto-cjk, fonts-crosextra-carlito, fonts-crosextra-caladea, fonts-liberation2 | fonts-liberation, qt6-translations-l10n")
 # The help viewer: without it the help command reports that it cannot open.
 # A Kai face for 楷体: without it that text is drawn in another Chinese face
-# of the same widths, so only its look differs. Qt's Wayland platform: without
+# of the same widths, so only its look differs; likewise the Song face the
+# program prefers. Qt's Wayland platform: without
 # it a Wayland desktop shows the window through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-arphic-gkai00mp | fonts-arphic-ukai, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-arphic-gbsn00lp, fonts-arphic-gkai00mp | fonts-arphic-ukai, qt6-wayland")
 include(CPack)
