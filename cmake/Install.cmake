@@ -86,9 +86,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The version information is a section of its own, which stripping keeps.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-# The libraries the programs link, by dpkg-shlibdeps, with the names each
-# release gives them.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the programs link, by dpkg-shlibdeps when cpack runs, with
+# the names each release gives them (cmake/PackageDepends.cmake.in).
+set(VELLORAN_PACKAGED_PROGRAMS "$<TARGET_FILE:velloran> $<TARGET_FILE:velloran-convert>")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/PackageDepends.cmake.in" "${CMAKE_BINARY_DIR}/PackageDepends.cmake.in" @ONLY)
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/PackageDepends.cmake" INPUT "${CMAKE_BINARY_DIR}/PackageDepends.cmake.in")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_BINARY_DIR}/PackageDepends.cmake")
 # What no library shows: the office's Impress (the UNO runtime alone cannot
 # draw a slide), the CJK faces of the Song and Hei kinds (Noto Serif and Sans
 # CJK SC; the stamp and 宋体 take AR PL SungtiL GB first where it is
