@@ -30,6 +30,21 @@ auto findValue(Values &values, const OUString &name)
     return std::find_if(values.begin(), values.end(), [&](const css::beans::PropertyValue &value) { return value.Name == name; });
 }
 
+// Impress keeps a background object's values in its presentation's item
+// pool, and lets go of them when the last reference to the object goes, on
+// whichever of its threads runs that release and without its lock: released
+// while the office works on the presentation or closes it, a background
+// corrupts the office's heap, which then aborts a later call. So each one
+// this layer reaches is held until the presentation is closed, after which
+// it holds nothing of it.
+css::uno::Reference<css::beans::XPropertySet> keptUntilClosed(const ObjectRef &slide,
+                                                              css::uno::Reference<css::beans::XPropertySet> background)
+{
+    if (background.is())
+        slide.document->backgroundsKeptUntilClosed.push_back(background);
+    return background;
+}
+
 } // namespace
 
 std::optional<css::uno::Any> BackgroundCopy::Editable::knownValue(const OUString &name) const
@@ -93,13 +108,14 @@ css::uno::Reference<css::beans::XPropertySet> currentBackground(const ObjectRef 
 {
     css::uno::Reference<css::beans::XPropertySet> background;
     pageProperties(slide)->getPropertyValue(kBackgroundProperty) >>= background;
-    return background;
+    return keptUntilClosed(slide, background);
 }
 
 css::uno::Reference<css::beans::XPropertySet> newBackground(const ObjectRef &slide)
 {
     const css::uno::Reference<css::lang::XMultiServiceFactory> factory(slide.document->model, css::uno::UNO_QUERY_THROW);
-    return css::uno::Reference<css::beans::XPropertySet>(factory->createInstance(kBackgroundService), css::uno::UNO_QUERY_THROW);
+    return keptUntilClosed(slide,
+        css::uno::Reference<css::beans::XPropertySet>(factory->createInstance(kBackgroundService), css::uno::UNO_QUERY_THROW));
 }
 
 namespace {
@@ -113,6 +129,7 @@ std::vector<css::beans::PropertyValue> masterFill(const ObjectRef &slide)
         css::uno::UNO_QUERY_THROW);
     css::uno::Reference<css::beans::XPropertySet> masterBackground;
     master->getPropertyValue(kBackgroundProperty) >>= masterBackground;
+    keptUntilClosed(slide, masterBackground);
     css::drawing::FillStyle style = css::drawing::FillStyle_NONE;
     if (masterBackground.is())
         masterBackground->getPropertyValue("FillStyle") >>= style;

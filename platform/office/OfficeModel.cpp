@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <array>
 #include <cerrno>
@@ -124,9 +125,11 @@ css::uno::Reference<css::drawing::XDrawPages> drawPages(detail::Document &docume
 }
 
 // The office's objects a closed presentation no longer needs; calls on it
-// then fail on the closed model itself.
+// then fail on the closed model itself. Dropped after the close, so that
+// none of them is released in the office while it closes the presentation.
 void dropCachedObjects(detail::Document &document)
 {
+    document.backgroundsKeptUntilClosed.clear();
     document.pages.clear();
     document.pageCount.reset();
     document.exportFilter.clear();
@@ -321,10 +324,9 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
 void Presentation::Close()
 {
     detail::Document &document = *ref_->document;
-    officeCall(*ref_, "Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}}, [&] {
-        dropCachedObjects(document);
-        closeDocument(document.model);
-    });
+    const auto dropAfterwards = qScopeGuard([&] { dropCachedObjects(document); });
+    officeCall(*ref_, "Presentation.Close", Failure{messages::CloseFailed, {displayName(document)}},
+               [&] { closeDocument(document.model); });
     document.readName.reset();
 }
 

@@ -83,6 +83,9 @@ struct Document {
     std::vector<css::beans::PropertyValue> masterFill;
 
     BackgroundCopy backgroundCopy;
+    // Every background object of the office's that this layer fetched or
+    // made for the presentation, held until it is closed (see keptUntilClosed).
+    std::vector<css::uno::Reference<css::beans::XPropertySet>> backgroundsKeptUntilClosed;
     // The short name the office reads a deck of a long path under, kept
     // while the office may read it.
     std::shared_ptr<const ReadName> readName;
