@@ -4,7 +4,7 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 PACKAGES=(
-  cmake g++ make pkg-config clang libclang-rt-dev
+  cmake g++ make pkg-config clang libclang-rt-dev ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libreoffice-impress libreoffice-dev libreoffice-dev-common
   libjpeg62-turbo-dev libglib2.0-dev libfontconfig-dev shared-mime-info
@@ -58,10 +58,17 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${names[@]}"
 }
 
-# build DIR [cmake options...]: configures (once) and builds into DIR.
+# build DIR [cmake options...]: configures (once) and builds into DIR. The
+# compilers run through ccache, whose cache (in the user's cache folder, or
+# VELLORAN_CCACHE_DIR) outlives the build folders, so that a build of a
+# clean clone compiles only what changed.
 build() {
   local dir="$1"
   shift
-  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  export CCACHE_DIR="${VELLORAN_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+  # A clone elsewhere compiles the same: paths below the clone count as
+  # relative to it.
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }

@@ -386,6 +386,8 @@ TEST_F(BatchStressTest, FourJobsOverEightDecksRoundAfterRound)
         const CliRun result = run(argumentsInto(folderFor(QStringLiteral("round-%1").arg(round)), "4", outputs));
         ASSERT_EQ(result.status, 0) << result.errors.toStdString();
         const QStringList lines = pairLines(result);
+        // A job that had to start over lost its office under it.
+        EXPECT_TRUE(lines.filter(kConvertingAgain).isEmpty()) << result.errors.toStdString();
         for (int pair = 0; pair < sources_.size(); ++pair) {
             SCOPED_TRACE(sources_[pair].toStdString());
             const QString slides = QString::number(slides_[pair]);
