@@ -1,6 +1,6 @@
 #include "convert/SlideShape.h"
 
-#include "platform/office/OfficeModel.h"
+#include "platform/formats/SlidePage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@ constexpr double kClassicAspect = 4.0 / 3.0;
 // How far a page's width : height may stray from 4 : 3 and still count as 4 : 3.
 constexpr double kAspectTolerance = 0.01;
 
-constexpr SlideShape kClassicShape{kPictureWidth, kClassicPictureHeight, office::NewSlideWidth, office::NewSlideHeight};
+constexpr SlideShape kClassicShape{kPictureWidth, kClassicPictureHeight, kClassicPageWidth, kClassicPageHeight};
 
 bool isClassicAspect(int pageWidth, int pageHeight)
 {

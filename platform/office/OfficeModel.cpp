@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
+#include "platform/formats/SlidePage.h"
 #include "platform/office/OfficeDocuments.h"
 #include "platform/office/OfficeEncryptedDecks.h"
 #include "platform/office/OfficeFileNames.h"
@@ -277,8 +278,8 @@ Presentation Presentations::Add(int /*withWindow*/)
     return officeCall(*ref_, "Presentations.Add", Failure{messages::CreateFailed, {}}, [&] {
         LoadedDocument loaded(detail::createPresentation(ref_->context));
         auto ref = documentRef(*ref_, loaded.model(), QString());
-        setPageDimension(*ref->document, kPageWidthProperty, NewSlideWidth);
-        setPageDimension(*ref->document, kPageHeightProperty, NewSlideHeight);
+        setPageDimension(*ref->document, kPageWidthProperty, kClassicPageWidth);
+        setPageDimension(*ref->document, kPageHeightProperty, kClassicPageHeight);
         ref->document->initialPageUnused = true;
         ref->document->madeHere = true;
         loaded.handOver();

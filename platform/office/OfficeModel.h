@@ -23,11 +23,6 @@ inline constexpr int ppLayoutTitle = 1;
 inline constexpr int ppSaveAsDefault = 11;
 inline constexpr int ppAccent1 = 6;
 
-// A new presentation's slide size, 4:3 as in the classic presentation
-// programs (1/100 mm).
-inline constexpr int NewSlideWidth = 25400;
-inline constexpr int NewSlideHeight = 19050;
-
 struct ObjectRef; // the office object behind a handle
 
 class ColorFormat {
