@@ -3,7 +3,8 @@
 # lying in the target's own folder form its public tree, which the targets
 # linking it see; those in its subfolders form its private tree, which only
 # the target itself sees. So a file can include the headers of its own target
-# and of the targets it links, and no others.
+# and of the targets it links, and no others. Which target may link which is
+# in docs/development.md, which the include check reads.
 set(VELLORAN_HEADER_TREES "${CMAKE_BINARY_DIR}/headers")
 
 # Gives target its two header trees, made from the headers among its sources.
