@@ -3,8 +3,8 @@
 #include "convert/PowerPointDriver.h"
 #include "convert/SlideShape.h"
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeDocuments.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/model/OfficeDocuments.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/awt/XBitmap.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>

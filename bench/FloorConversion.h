@@ -9,7 +9,7 @@
 
 #include "bench/PhaseClock.h"
 #include "platform/office/OfficeConnection.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <QString>
 

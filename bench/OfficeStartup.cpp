@@ -1,7 +1,7 @@
 #include "bench/OfficeStartup.h"
 
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeProcess.h"
+#include "platform/office/connection/OfficeProcess.h"
 #include "platform/office/OfficeConnection.h"
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>

@@ -6,7 +6,7 @@
 // meanwhile, since both would use the one profile.
 
 #include "platform/office/OfficeConnection.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <QProcess>
 

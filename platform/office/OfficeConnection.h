@@ -42,7 +42,7 @@ OfficeSettings separateOfficeSettings(const OfficeSettings &program, int number)
 void bootstrapOfficeRuntime();
 
 namespace detail {
-struct Runtime;
+struct SessionState;
 }
 
 // One office and everything about it: the office process this session
@@ -85,10 +85,10 @@ public:
     // "Slide.Export", "Application.Connect", ...) before each office call.
     void setBeforeCallHook(std::function<void(const char *operation)> hook);
 
-    detail::Runtime &runtime() { return *runtime_; }
+    detail::SessionState &state() { return *state_; }
 
 private:
-    std::unique_ptr<detail::Runtime> runtime_;
+    std::unique_ptr<detail::SessionState> state_;
 };
 
 enum class ConnectKind { ckRunningOrNew = 0 };

@@ -7,9 +7,9 @@
 
 #include "OfficeTestSupport.h"
 
-#include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeProcess.h"
-#include "platform/office/OfficeWatchdog.h"
+#include "platform/office/calls/OfficeMessages.h"
+#include "platform/office/connection/OfficeProcess.h"
+#include "platform/office/connection/OfficeWatchdog.h"
 
 #include <QDeadlineTimer>
 

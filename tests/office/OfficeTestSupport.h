@@ -5,7 +5,7 @@
 // test time, and looks into files and processes from outside the layer.
 
 #include "platform/office/OfficeConnection.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 #include "tests/support/Processes.h"
 #include "tests/support/SuiteOffice.h"
 

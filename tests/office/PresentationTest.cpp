@@ -3,7 +3,7 @@
 #include "OfficeTestSupport.h"
 
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "tests/support/TestDecks.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>

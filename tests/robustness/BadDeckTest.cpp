@@ -7,7 +7,7 @@
 #include "tests/support/ProgramHome.h"
 
 #include "convert/PowerPointDriver.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "tests/support/TestDecks.h"
 

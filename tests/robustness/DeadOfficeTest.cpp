@@ -6,7 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "convert/PowerPointDriver.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"

@@ -7,7 +7,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "tests/support/SkipOrFail.h"
 

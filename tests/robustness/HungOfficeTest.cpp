@@ -6,7 +6,7 @@
 
 #include "convert/PowerPointDriver.h"
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "tests/support/TestDecks.h"
 

@@ -7,7 +7,7 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 #include "tests/support/SuiteOffice.h"
 #include "tests/support/TestDecks.h"
 

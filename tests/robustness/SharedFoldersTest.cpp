@@ -9,7 +9,7 @@
 #include "tests/robustness/RobustnessSupport.h"
 
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/SkipOrFail.h"

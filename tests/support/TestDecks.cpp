@@ -3,7 +3,7 @@
 
 #include "platform/core/ScopeExit.h"
 #include "platform/office/OfficeConnection.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/awt/Rectangle.hpp>
 #include <com/sun/star/awt/XBitmap.hpp>

@@ -8,7 +8,7 @@
 #include "tests/support/WindowConversion.h"
 
 #include "app/MainWindow.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"

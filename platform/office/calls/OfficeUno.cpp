@@ -1,10 +1,10 @@
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include "platform/core/AppError.h"
 #include "platform/core/ProgramNotes.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
-#include "platform/office/OfficeRuntime.h"
+#include "platform/office/calls/OfficeSessionState.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -159,7 +159,7 @@ LoadedDocument::~LoadedDocument()
     }
 }
 
-void runBeforeOfficeCallHook(const Runtime &state, const char *operation)
+void runBeforeOfficeCallHook(const SessionState &state, const char *operation)
 {
     if (state.beforeCallHook)
         state.beforeCallHook(operation);

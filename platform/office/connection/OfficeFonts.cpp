@@ -1,9 +1,9 @@
-#include "platform/office/OfficeFonts.h"
+#include "platform/office/connection/OfficeFonts.h"
 
 #include "platform/fonts/FontMatching.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeModel.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XFontMappingUse.hpp>

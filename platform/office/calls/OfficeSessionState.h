@@ -1,12 +1,12 @@
 #pragma once
 
-// Private to the office layer: what a session keeps between calls, the
+// What a session keeps between calls, the
 // connection to its office and the office it started, for the one thread
 // that talks to that office; and the bound on a call over that connection.
 
 #include "platform/office/OfficeConnection.h"
-#include "platform/office/OfficeProcess.h"
-#include "platform/office/OfficeWatchdog.h"
+#include "platform/office/connection/OfficeProcess.h"
+#include "platform/office/connection/OfficeWatchdog.h"
 
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -75,8 +75,8 @@ ProcessState &processState();
 // Everything the layer keeps between calls for one office, owned by its
 // session. Only the thread that talks to that office touches it, but for
 // the two atomics that any thread may read.
-struct Runtime {
-    explicit Runtime(const OfficeSettings &officeSettings) : settings(officeSettings) {}
+struct SessionState {
+    explicit SessionState(const OfficeSettings &officeSettings) : settings(officeSettings) {}
 
     OfficeSettings settings;
     std::optional<Connection> connection;
@@ -97,12 +97,12 @@ struct Runtime {
     std::atomic<qint64> startedOfficeId{0};
 };
 
-// Makes the state that other threads may ask about match the runtime's.
-void publishState(Runtime &state);
+// Makes the state that other threads may ask about match the session's.
+void publishState(SessionState &state);
 
-bool startedOfficeEnded(Runtime &state);
-bool connectionAlive(Runtime &state);
-void dropConnection(Runtime &state);
+bool startedOfficeEnded(SessionState &state);
+bool connectionAlive(SessionState &state);
+void dropConnection(SessionState &state);
 void rememberBridge(const css::uno::Reference<css::uno::XInterface> &bridge, const std::shared_ptr<std::atomic_bool> &lost);
 
 // A bound of limit on a call over connection: past it the connection is cut,

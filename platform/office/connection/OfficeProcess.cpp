@@ -1,12 +1,12 @@
-#include "platform/office/OfficeProcess.h"
+#include "platform/office/connection/OfficeProcess.h"
 
 #include "platform/core/AppError.h"
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/SystemErrors.h"
-#include "platform/office/OfficeFonts.h"
-#include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/connection/OfficeFonts.h"
+#include "platform/office/calls/OfficeMessages.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "platform/office/OfficeWarmUp.h"
+#include "platform/office/connection/OfficeWarmUp.h"
 
-#include "platform/office/OfficeDocuments.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/model/OfficeDocuments.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/drawing/GraphicExportFilter.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>

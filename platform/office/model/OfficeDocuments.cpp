@@ -1,6 +1,6 @@
-#include "platform/office/OfficeDocuments.h"
+#include "platform/office/model/OfficeDocuments.h"
 
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/XTypeDetection.hpp>

@@ -1,6 +1,6 @@
-#include "platform/office/OfficeRuntime.h"
+#include "platform/office/calls/OfficeSessionState.h"
 
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 
 #include <algorithm>
 
@@ -26,23 +26,23 @@ ProcessState &processState()
     return state.value;
 }
 
-void publishState(Runtime &state)
+void publishState(SessionState &state)
 {
     state.connecting = state.pending.has_value();
     state.startedOfficeId = state.startedOffice ? state.startedOffice->processId() : 0;
 }
 
-bool startedOfficeEnded(Runtime &state)
+bool startedOfficeEnded(SessionState &state)
 {
     return state.startedOffice && !state.startedOffice->isRunning();
 }
 
-bool connectionAlive(Runtime &state)
+bool connectionAlive(SessionState &state)
 {
     return state.connection && !state.connection->lost->load() && !startedOfficeEnded(state);
 }
 
-void dropConnection(Runtime &state)
+void dropConnection(SessionState &state)
 {
     if (!state.connection)
         return;

@@ -2,9 +2,9 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
-#include "platform/office/OfficeBackground.h"
-#include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/model/OfficeBackground.h"
+#include "platform/office/calls/OfficeMessages.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/awt/XBitmap.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>

@@ -1,4 +1,4 @@
-#include "platform/office/OfficeEncryptedDecks.h"
+#include "platform/office/model/OfficeEncryptedDecks.h"
 
 #include <com/sun/star/embed/OLESimpleStorage.hpp>
 #include <com/sun/star/io/XInputStream.hpp>

@@ -1,9 +1,9 @@
 #include "platform/office/OfficeConnection.h"
 
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeConnector.h"
-#include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/connection/OfficeConnector.h"
+#include "platform/office/calls/OfficeMessages.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
@@ -88,7 +88,7 @@ void bootstrapOfficeRuntime()
     }
 }
 
-OfficeSession::OfficeSession(const OfficeSettings &settings) : runtime_(std::make_unique<detail::Runtime>(settings)) {}
+OfficeSession::OfficeSession(const OfficeSettings &settings) : state_(std::make_unique<detail::SessionState>(settings)) {}
 
 OfficeSession::~OfficeSession()
 {
@@ -97,17 +97,17 @@ OfficeSession::~OfficeSession()
 
 const OfficeSettings &OfficeSession::settings() const
 {
-    return runtime_->settings;
+    return state_->settings;
 }
 
 void OfficeSession::setSettings(const OfficeSettings &settings)
 {
-    runtime_->settings = settings;
+    state_->settings = settings;
 }
 
 void OfficeSession::connectInBackground()
 {
-    detail::Runtime &state = *runtime_;
+    detail::SessionState &state = *state_;
     try {
         bootstrapOfficeRuntime();
         if (detail::connectionAlive(state) || state.pending)
@@ -120,12 +120,12 @@ void OfficeSession::connectInBackground()
 
 bool OfficeSession::connectionPending() const
 {
-    return runtime_->connecting;
+    return state_->connecting;
 }
 
 void OfficeSession::shutdown()
 {
-    detail::Runtime &state = *runtime_;
+    detail::SessionState &state = *state_;
     detail::awaitStartingOffice(state);
     detail::cancelConnecting(state);
     state.backgroundFailure = nullptr;
@@ -153,13 +153,13 @@ void OfficeSession::shutdown()
 
 std::optional<qint64> OfficeSession::startedProcessId() const
 {
-    const qint64 id = runtime_->startedOfficeId;
+    const qint64 id = state_->startedOfficeId;
     return id != 0 ? std::optional(id) : std::nullopt;
 }
 
 void OfficeSession::setBeforeCallHook(std::function<void(const char *operation)> hook)
 {
-    runtime_->beforeCallHook = std::move(hook);
+    state_->beforeCallHook = std::move(hook);
 }
 
 namespace detail {
@@ -180,19 +180,19 @@ bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object)
     return true;
 }
 
-CallWatch watchOfficeCall(Runtime &state, const char *operation)
+CallWatch watchOfficeCall(SessionState &state, const char *operation)
 {
     return watchCall(state.connection ? &*state.connection : nullptr, state.startedOffice.get(), callLimit(state.settings, operation));
 }
 
 css::uno::Reference<css::uno::XComponentContext> connectedOfficeContext(OfficeSession &session)
 {
-    return liveConnection(session.runtime()).context;
+    return liveConnection(session.state()).context;
 }
 
 css::uno::Reference<css::frame::XDesktop2> connectedOfficeDesktop(OfficeSession &session)
 {
-    return liveConnection(session.runtime()).desktop;
+    return liveConnection(session.state()).desktop;
 }
 
 } // namespace detail
@@ -204,9 +204,9 @@ OfficeApplicationServer::~OfficeApplicationServer()
 
 void OfficeApplicationServer::Connect()
 {
-    const detail::Connection &connection = detail::liveConnection(session_.runtime());
+    const detail::Connection &connection = detail::liveConnection(session_.state());
     auto ref = std::make_shared<ObjectRef>();
-    ref->runtime = &session_.runtime();
+    ref->session = &session_.state();
     ref->context = connection.context;
     ref->object = connection.desktop;
     application_.emplace(std::move(ref));

@@ -3,12 +3,12 @@
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/formats/SlidePage.h"
-#include "platform/office/OfficeDocuments.h"
-#include "platform/office/OfficeEncryptedDecks.h"
-#include "platform/office/OfficeFileNames.h"
-#include "platform/office/OfficeInteraction.h"
-#include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeUno.h"
+#include "platform/office/model/OfficeDocuments.h"
+#include "platform/office/model/OfficeEncryptedDecks.h"
+#include "platform/office/model/OfficeFileNames.h"
+#include "platform/office/calls/OfficeInteraction.h"
+#include "platform/office/calls/OfficeMessages.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/beans/UnknownPropertyException.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>

@@ -1,12 +1,12 @@
 #pragma once
 
-// Private to the office layer (and its tests): the UNO side of the object
+// The UNO side of the object
 // model's handles, the one way every call into the office is made, and the
 // connection those calls run over. Users of OfficeModel.h never see this.
 
-#include "platform/office/OfficeBackground.h"
+#include "platform/office/model/OfficeBackground.h"
 #include "platform/office/OfficeModel.h"
-#include "platform/office/OfficeWatchdog.h"
+#include "platform/office/connection/OfficeWatchdog.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -45,7 +45,7 @@ inline constexpr char kJpegMediaType[] = "image/jpeg";
 inline constexpr sal_Int32 kExportQuality = 95;
 
 class ReadName;
-struct Runtime;
+struct SessionState;
 
 // A presentation as every handle on it sees it.
 struct Document {
@@ -96,7 +96,7 @@ enum class ColorRole { Fore, Back };
 } // namespace detail
 
 struct ObjectRef {
-    detail::Runtime *runtime = nullptr; // of the session the object was reached through
+    detail::SessionState *session = nullptr; // of the session the object was reached through
     css::uno::Reference<css::uno::XComponentContext> context; // of the office holding the object
     std::shared_ptr<detail::Document> document; // none for the application
     css::uno::Reference<css::uno::XInterface> object;
@@ -135,14 +135,14 @@ struct Failure {
 // The error for an office exception being handled; call only in a catch block.
 [[noreturn]] void raiseCaughtOfficeError(const Failure &failure);
 
-void runBeforeOfficeCallHook(const Runtime &state, const char *operation);
+void runBeforeOfficeCallHook(const SessionState &state, const char *operation);
 // Whether the object that reported itself disposed is a connection to an
 // office, which then is gone.
 bool isOfficeConnection(const css::uno::Reference<css::uno::XInterface> &object);
 
 // Bounds one call of the operation on the session's connected office: past
 // its limit an office of ours is ended, one found running is only cut off.
-CallWatch watchOfficeCall(Runtime &state, const char *operation);
+CallWatch watchOfficeCall(SessionState &state, const char *operation);
 [[noreturn]] void raiseExpiredCallError(const Failure &failure, const CallWatch &watch);
 
 // Makes one call into the office of the session that on was reached
@@ -151,8 +151,8 @@ CallWatch watchOfficeCall(Runtime &state, const char *operation);
 template <typename Call>
 auto officeCall(const ObjectRef &on, const char *operation, const Failure &failure, Call &&call) -> decltype(call())
 {
-    runBeforeOfficeCallHook(*on.runtime, operation);
-    const CallWatch watch = watchOfficeCall(*on.runtime, operation);
+    runBeforeOfficeCallHook(*on.session, operation);
+    const CallWatch watch = watchOfficeCall(*on.session, operation);
     try {
         return call();
     } catch (const css::uno::Exception &) {

@@ -1,6 +1,6 @@
-#include "platform/office/OfficeBackground.h"
+#include "platform/office/model/OfficeBackground.h"
 
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/drawing/FillStyle.hpp>
 #include <com/sun/star/drawing/XMasterPageTarget.hpp>

@@ -1,4 +1,4 @@
-#include "platform/office/OfficeFileNames.h"
+#include "platform/office/model/OfficeFileNames.h"
 
 #include "platform/core/AppError.h"
 #include "platform/core/PrivateFiles.h"

@@ -1,7 +1,7 @@
-#include "platform/office/OfficeStartFailure.h"
+#include "platform/office/connection/OfficeStartFailure.h"
 
 #include "platform/core/AppError.h"
-#include "platform/office/OfficeMessages.h"
+#include "platform/office/calls/OfficeMessages.h"
 
 #include <QDir>
 #include <QDirIterator>

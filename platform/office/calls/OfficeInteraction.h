@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the office layer: what the office is told when a document it
+// What the office is told when a document it
 // loads would ask the user something.
 
 #include <com/sun/star/task/XInteractionHandler.hpp>

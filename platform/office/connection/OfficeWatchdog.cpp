@@ -1,4 +1,4 @@
-#include "platform/office/OfficeWatchdog.h"
+#include "platform/office/connection/OfficeWatchdog.h"
 
 #include "platform/core/AppError.h"
 

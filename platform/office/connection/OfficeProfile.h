@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the office layer: what the program sets in the private profile
+// What the program sets in the private profile
 // of the office it starts, over a new connection.
 
 #include <com/sun/star/uno/Reference.hxx>

@@ -1,4 +1,4 @@
-#include "platform/office/OfficeInteraction.h"
+#include "platform/office/calls/OfficeInteraction.h"
 
 #include <com/sun/star/task/PasswordRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>

@@ -1,6 +1,6 @@
-#include "platform/office/OfficeProfile.h"
+#include "platform/office/connection/OfficeProfile.h"
 
-#include "platform/office/OfficeUno.h"
+#include "platform/office/calls/OfficeUno.h"
 
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the office layer: a slide's background as the layer changes it.
+// A slide's background as the layer changes it.
 // Impress hands out a copy of a page's background; changes take effect when
 // the copy is set back, and each setting makes the office redo the page.
 

@@ -1,13 +1,13 @@
-#include "platform/office/OfficeConnector.h"
+#include "platform/office/connection/OfficeConnector.h"
 
 #include "platform/core/AppError.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/ScopeExit.h"
-#include "platform/office/OfficeMessages.h"
-#include "platform/office/OfficeProfile.h"
-#include "platform/office/OfficeStartFailure.h"
-#include "platform/office/OfficeUno.h"
-#include "platform/office/OfficeWarmUp.h"
+#include "platform/office/calls/OfficeMessages.h"
+#include "platform/office/connection/OfficeProfile.h"
+#include "platform/office/connection/OfficeStartFailure.h"
+#include "platform/office/calls/OfficeUno.h"
+#include "platform/office/connection/OfficeWarmUp.h"
 
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
@@ -108,7 +108,7 @@ void prepareOfficeStart(const OfficeSettings &settings)
 }
 
 // Kills the office this session started, if any.
-void endStartedOffice(Runtime &state)
+void endStartedOffice(SessionState &state)
 {
     if (state.startedOffice) {
         state.startedOffice->kill();
@@ -119,7 +119,7 @@ void endStartedOffice(Runtime &state)
 
 // Tries the pipe once on a worker thread. An office that we started ahead of
 // need gets its presentation filters loaded there too.
-void launchAttempt(Runtime &state, PendingConnection &pending)
+void launchAttempt(SessionState &state, PendingConnection &pending)
 {
     const bool warmUp = pending.aheadOfNeed && state.startedOffice != nullptr;
     pending.attempt = std::async(std::launch::async, [settings = pending.settings, warmUp] {
@@ -131,14 +131,14 @@ void launchAttempt(Runtime &state, PendingConnection &pending)
     pending.nextAttempt = std::chrono::steady_clock::now() + kAttemptInterval;
 }
 
-void startOffice(Runtime &state, PendingConnection &pending)
+void startOffice(SessionState &state, PendingConnection &pending)
 {
     prepareOfficeStart(pending.settings);
     state.startedOffice = std::make_unique<OfficeProcess>(pending.settings);
     pending.deadline = QDeadlineTimer(pending.settings.startTimeout);
 }
 
-void failIfStartTimedOut(Runtime &state, const PendingConnection &pending)
+void failIfStartTimedOut(SessionState &state, const PendingConnection &pending)
 {
     if (!pending.deadline.hasExpired())
         return;
@@ -148,7 +148,7 @@ void failIfStartTimedOut(Runtime &state, const PendingConnection &pending)
     throw AppError(formatMessage(messages::OfficeNoAnswer, {QString::number(seconds.count())}));
 }
 
-void watchStartedOffice(Runtime &state, const PendingConnection &pending)
+void watchStartedOffice(SessionState &state, const PendingConnection &pending)
 {
     OfficeProcess &office = *state.startedOffice;
     if (!office.isRunning()) {
@@ -159,7 +159,7 @@ void watchStartedOffice(Runtime &state, const PendingConnection &pending)
     failIfStartTimedOut(state, pending);
 }
 
-void finishConnecting(Runtime &state, Connection connection)
+void finishConnecting(SessionState &state, Connection connection)
 {
     // An office that handed over to one already running on the same profile
     // has ended: that one is not ours to end.
@@ -172,7 +172,7 @@ void finishConnecting(Runtime &state, Connection connection)
 // Moves the connection being made on by one step, without waiting: takes an
 // attempt's answer, starts our office when nobody answered, watches it, and
 // launches the next attempt when it is due.
-void advanceConnecting(Runtime &state)
+void advanceConnecting(SessionState &state)
 {
     const ScopeExit publish([&state] { publishState(state); });
     PendingConnection &pending = *state.pending;
@@ -197,7 +197,7 @@ void advanceConnecting(Runtime &state)
 
 } // namespace
 
-void cancelConnecting(Runtime &state)
+void cancelConnecting(SessionState &state)
 {
     if (!state.pending)
         return;
@@ -217,7 +217,7 @@ void cancelConnecting(Runtime &state)
 
 namespace {
 
-void beginConnecting(Runtime &state, bool aheadOfNeed)
+void beginConnecting(SessionState &state, bool aheadOfNeed)
 {
     dropConnection(state);
     // Our office has lost its connection: it is gone or going. Make sure it
@@ -232,7 +232,7 @@ void beginConnecting(Runtime &state, bool aheadOfNeed)
 }
 
 // Waits a moment for the attempt or the office, whichever can end first.
-void waitForProgress(Runtime &state, PendingConnection &pending)
+void waitForProgress(SessionState &state, PendingConnection &pending)
 {
     if (pending.attempt.valid()) {
         pending.attempt.wait_for(kConnectStep);
@@ -245,7 +245,7 @@ void waitForProgress(Runtime &state, PendingConnection &pending)
 }
 
 // Waits for the connection being made.
-void waitForConnection(Runtime &state)
+void waitForConnection(SessionState &state)
 {
     try {
         while (state.pending) {
@@ -263,7 +263,7 @@ void waitForConnection(Runtime &state)
 
 } // namespace
 
-void awaitStartingOffice(Runtime &state)
+void awaitStartingOffice(SessionState &state)
 {
     const QDeadlineTimer deadline(kShutdownWait);
     try {
@@ -279,17 +279,17 @@ void awaitStartingOffice(Runtime &state)
 
 namespace {
 
-void advanceInBackground(Runtime &state);
+void advanceInBackground(SessionState &state);
 
 // The timer's context goes with the session's end, and its timers with it.
-void advanceLater(Runtime &state)
+void advanceLater(SessionState &state)
 {
     if (!state.timerContext)
         state.timerContext = std::make_unique<QObject>();
     QTimer::singleShot(kPollInterval, state.timerContext.get(), [&state] { advanceInBackground(state); });
 }
 
-void advanceInBackground(Runtime &state)
+void advanceInBackground(SessionState &state)
 {
     if (!state.pending)
         return;
@@ -306,13 +306,13 @@ void advanceInBackground(Runtime &state)
 
 } // namespace
 
-void connectAheadOfNeed(Runtime &state)
+void connectAheadOfNeed(SessionState &state)
 {
     beginConnecting(state, true);
     advanceLater(state);
 }
 
-const Connection &liveConnection(Runtime &state)
+const Connection &liveConnection(SessionState &state)
 {
     bootstrapOfficeRuntime();
     if (connectionAlive(state))

@@ -1,6 +1,6 @@
 #pragma once
 
-// Private to the office layer: a bound on how long one call into the office
+// A bound on how long one call into the office
 // may block. Office calls are synchronous and have no timeout of their own;
 // an office that loops or is stopped would hold the caller for ever. When a
 // call outlives its limit, the watchdog's thread runs the remedy given for it
