@@ -1,4 +1,4 @@
-#include "platform/office/OfficeModel.h"
+#include "platform/office/OfficeSlide.h"
 
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
