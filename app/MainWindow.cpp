@@ -9,6 +9,7 @@
 #include "convert/ConversionRunner.h"
 #include "convert/FontCheck.h"
 #include "convert/Progress.h"
+#include "platform/formats/OutputFormats.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
 #include "platform/properties/Components.h"
@@ -64,9 +65,6 @@ constexpr char kExitCaption[] = "退出";
 // window has always offered, then any file.
 constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.potx;*.odp;*.fodp;*.otp|"
                                "*.ppt|*.ppt|所有文件|*";
-// The decks and document the conversion writes, PowerPoint 97-2003 first.
-constexpr char kSaveFilter[] = "*.ppt|*.ppt|PowerPoint 演示文稿|*.pptx|OpenDocument 演示文稿|*.odp|"
-                               "PDF 文档|*.pdf";
 // Proposed beside a source the user names, unless the user named the output.
 constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
@@ -77,6 +75,15 @@ constexpr QKeyCombination kOutputBrowseKeys = Qt::ALT | Qt::Key_S;
 constexpr QKeyCombination kConvertKeys = Qt::ALT | Qt::Key_C;
 constexpr QKeyCombination kHelpKeys = Qt::ALT | Qt::Key_H;
 constexpr QKeyCombination kExitKeys = Qt::ALT | Qt::Key_X;
+
+// The formats the conversion writes, the default first.
+QString saveFilter()
+{
+    QStringList entries;
+    for (const OutputType &type : kOutputTypes)
+        entries << QString::fromUtf8(type.dialogEntry);
+    return entries.join('|');
+}
 
 } // namespace
 
@@ -294,7 +301,7 @@ void TFrmwordtopdf::FormClose()
 
 void TFrmwordtopdf::btnsavepdfClick()
 {
-    if (BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter)))
+    if (BrowseSaveFile(*edtpdffileName, saveFilter()))
         outputNamedByUser_ = true;
 }
 

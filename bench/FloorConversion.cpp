@@ -3,8 +3,9 @@
 #include "convert/PowerPointDriver.h"
 #include "convert/SlideShape.h"
 #include "platform/core/AppError.h"
-#include "platform/office/model/OfficeDocuments.h"
+#include "platform/formats/OutputFormats.h"
 #include "platform/office/calls/OfficeUno.h"
+#include "platform/office/model/OfficeDocuments.h"
 
 #include <com/sun/star/awt/XBitmap.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -170,7 +171,7 @@ PhaseTimes floorConversion(const Reference<css::uno::XComponentContext> &context
     clock.mark(JobPhase::Save);
     Reference<css::frame::XStorable>(presentation, UNO_QUERY_THROW)
         ->storeToURL(fileUrl(output), properties({
-                                          property("FilterName", Any(OUString("MS PowerPoint 97"))),
+                                          property("FilterName", Any(OUString::createFromAscii(kDefaultOutputType.officeFilter))),
                                           property("Overwrite", Any(true)),
                                       }));
 

@@ -10,6 +10,7 @@
 #include "platform/core/ProgramNotes.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/fonts/FontMatching.h"
+#include "platform/formats/OutputFormats.h"
 #include "platform/office/OfficeModel.h"
 #include "platform/pdf/PicturePdf.h"
 #include "util/FileLocations.h"
@@ -50,9 +51,6 @@ const QString kOutputEndingRefused = QStringLiteral("无法写出%s：输出文�
 const QString kLockTakenOver = QStringLiteral("锁文件%s不是本程序留下的，已接管工作文件夹");
 const QString kOnlyHiddenSlides = QStringLiteral("无法写出%s：要转换的幻灯片都是隐藏的，而 PDF 不含隐藏的幻灯片");
 
-// The endings an output may have; one without an ending is PowerPoint 97-2003.
-const QStringList kOutputEndings{QStringLiteral(".ppt"), QStringLiteral(".pptx"), QStringLiteral(".odp"), QStringLiteral(".pdf")};
-const QString kPdfEnding = QStringLiteral(".pdf");
 const QString kEndingSeparator = QStringLiteral("、");
 
 constexpr int kBuildLimit = 10;
@@ -86,19 +84,15 @@ ExportedDeck exportSlides(office::OfficeSession &session, JobProgress &progress,
     return driver.ExportSlides(sourceName);
 }
 
-bool hasEnding(const QString &name, const QString &ending)
-{
-    return name.endsWith(ending, Qt::CaseInsensitive);
-}
-
 // An output named talk.txt would silently get a deck of another format.
 void requireKnownEnding(const QString &outputName)
 {
-    if (QFileInfo(outputName).suffix().isEmpty())
+    if (outputTypeOf(outputName))
         return;
-    if (std::any_of(kOutputEndings.begin(), kOutputEndings.end(), [&](const QString &ending) { return hasEnding(outputName, ending); }))
-        return;
-    throw AppError(formatMessage(kOutputEndingRefused, {outputName, kOutputEndings.join(kEndingSeparator)}));
+    QStringList endings;
+    for (const OutputType &type : kOutputTypes)
+        endings << QString::fromLatin1(type.ending);
+    throw AppError(formatMessage(kOutputEndingRefused, {outputName, endings.join(kEndingSeparator)}));
 }
 
 // Where the picture slides go, one after the other, and are saved.
@@ -166,7 +160,8 @@ private:
 
 std::unique_ptr<PictureDeckBuilder> builderFor(office::OfficeSession &session, JobProgress &progress, const QString &outputName)
 {
-    if (hasEnding(outputName, kPdfEnding))
+    const OutputType *type = outputTypeOf(outputName);
+    if (type && type->format == OutputFormat::PicturePdf)
         return std::make_unique<PdfDeckBuilder>(progress);
     return std::make_unique<OfficeDeckBuilder>(session, progress);
 }

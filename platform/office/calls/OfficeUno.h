@@ -38,8 +38,6 @@ class OfficeSession;
 
 namespace detail {
 
-// The filter that writes PowerPoint 97-2003.
-inline constexpr char kPowerPointFilter[] = "MS PowerPoint 97";
 inline constexpr char kJpegMediaType[] = "image/jpeg";
 // The quality of the slide pictures the office exports, before stamping.
 inline constexpr sal_Int32 kExportQuality = 95;

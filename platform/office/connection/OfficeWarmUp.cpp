@@ -1,7 +1,8 @@
 #include "platform/office/connection/OfficeWarmUp.h"
 
-#include "platform/office/model/OfficeDocuments.h"
+#include "platform/formats/OutputFormats.h"
 #include "platform/office/calls/OfficeUno.h"
+#include "platform/office/model/OfficeDocuments.h"
 
 #include <com/sun/star/drawing/GraphicExportFilter.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
@@ -49,7 +50,7 @@ void warmUpPresentations(const css::uno::Reference<css::uno::XComponentContext> 
             const LoadedDocument created(createPresentation(context));
             exportFirstPage(context, created, QDir(folder.path()).filePath(kPictureName));
             css::uno::Reference<css::frame::XStorable>(created.model(), css::uno::UNO_QUERY_THROW)
-                ->storeToURL(fileUrl(deck), properties({property("FilterName", css::uno::Any(OUString::createFromAscii(kPowerPointFilter)))}));
+                ->storeToURL(fileUrl(deck), properties({property("FilterName", css::uno::Any(OUString::createFromAscii(kDefaultOutputType.officeFilter)))}));
         }
         // Loading it is what counts; it is closed again at once.
         const auto reopened = loadPresentation(context, fileUrl(deck), {});

@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/SystemErrors.h"
+#include "platform/formats/OutputFormats.h"
 #include "platform/formats/SlidePage.h"
 #include "platform/office/model/OfficeDocuments.h"
 #include "platform/office/model/OfficeEncryptedDecks.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -55,17 +55,6 @@ const QString kTitlePlaceholderName = QStringLiteral("Rectangle 2");
 const QString kSubtitlePlaceholderName = QStringLiteral("Rectangle 3");
 const char kPlaceholderTypePrefix[] = "com.sun.star.presentation.";
 const char kTitleShapeType[] = "com.sun.star.presentation.TitleTextShape";
-
-struct SaveFilter {
-    const char *suffix;
-    const char *filterName;
-};
-// By the output name's ending; anything else is PowerPoint 97-2003.
-constexpr std::array kSaveFilters{
-    SaveFilter{".pptx", "Impress MS PowerPoint 2007 XML"},
-    SaveFilter{".odp", "impress8"},
-};
-const char *const kDefaultSaveFilter = detail::kPowerPointFilter;
 
 QString displayName(const detail::Document &document)
 {
@@ -212,13 +201,12 @@ void giveNamesToOffice(const detail::Document &document)
         css::uno::Reference<css::container::XNamed>(named.shape, css::uno::UNO_QUERY_THROW)->setName(detail::toOUString(named.name));
 }
 
+// By the output name's ending; anything the office does not write is
+// written as the default.
 const char *saveFilterFor(const QString &fileName)
 {
-    for (const SaveFilter &filter : kSaveFilters) {
-        if (fileName.endsWith(QLatin1String(filter.suffix), Qt::CaseInsensitive))
-            return filter.filterName;
-    }
-    return kDefaultSaveFilter;
+    const OutputType *type = outputTypeOf(fileName);
+    return type && type->officeFilter ? type->officeFilter : kDefaultOutputType.officeFilter;
 }
 
 } // namespace
