@@ -53,8 +53,6 @@ const QString kOnlyHiddenSlides = QStringLiteral("无法写出%s：要转换的�
 
 const QString kEndingSeparator = QStringLiteral("、");
 
-constexpr int kBuildLimit = 10;
-const QString kImageExtension = QStringLiteral(".jpg");
 constexpr int kProgressStep = 1;
 
 const QString kLockEnding = QStringLiteral(".lock");
@@ -271,8 +269,8 @@ std::tuple<int, bool, std::optional<int>> BuildPictureDeck(office::OfficeSession
     const std::unique_ptr<PictureDeckBuilder> deck = builderFor(session, progress, outputName);
 
     QStringList images;
-    FindFilesByExt(workFolder, images, kImageExtension, false);
-    const int count = std::min(static_cast<int>(images.size()), kBuildLimit);
+    FindFilesByExt(workFolder, images, kSlideImageEnding, false);
+    const int count = std::min(static_cast<int>(images.size()), MaxExportSlides);
     QStringList names;
     for (int n = 1; n <= count; ++n)
         names << SlideImageName(workFolder, n);

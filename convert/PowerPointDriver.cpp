@@ -21,16 +21,11 @@ const QString kWorkFolderName = QStringLiteral("img");
 const QString kSeparateWorkFolderMark = QStringLiteral("-");
 const QString kFolderEnd = QStringLiteral("/");
 const QString kSlideImagePrefix = QStringLiteral("幻灯片");
-const QString kSlideImageExtension = QStringLiteral(".jpg");
-const QString kExportFilter = QStringLiteral(".jpg");
 const QString kExportCaption = QStringLiteral("正在扫描");
 const QString kPageTooElongated =
     QStringLiteral("演示文稿 \"%s\" 的幻灯片大小为 %s × %s 厘米，宽高比不在 1:%s 到 %s:1 之间，无法转换成图片");
 // The office's page sizes are in 1/100 mm.
 constexpr double kPageUnitsPerCentimetre = 1000.0;
-
-const QString kPlaceholderTitle = QStringLiteral("Rectangle 2");
-const QString kPlaceholderSubtitle = QStringLiteral("Rectangle 3");
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr float kOpaque = 0.0F;
@@ -87,7 +82,7 @@ QString WorkFolder(int number)
 
 QString SlideImageName(const QString &workFolder, int n)
 {
-    return workFolder + kSlideImagePrefix + QString::number(n) + kSlideImageExtension;
+    return workFolder + kSlideImagePrefix + QString::number(n) + kSlideImageEnding;
 }
 
 TmyPowerPoint::TmyPowerPoint(office::OfficeSession &session, JobProgress &progress, QString workFolder)
@@ -143,7 +138,8 @@ ExportedDeck TmyPowerPoint::ExportSlides(const QString &fileName)
     for (int i = 1; i <= count; ++i) {
         office::Slide slide = slides.Item(i);
         exported.hiddenSlides.push_back(slide.get_SlideShowTransition().get_Hidden() == office::msoTrue);
-        slide.Export(SlideImageName(workFolder_, i), kExportFilter, shape.pictureWidth, shape.pictureHeight);
+        // The export's filter is named by the ending of the picture it writes.
+        slide.Export(SlideImageName(workFolder_, i), kSlideImageEnding, shape.pictureWidth, shape.pictureHeight);
         if (progress_.StepProgress(1))
             break;
     }
@@ -167,8 +163,8 @@ void TmyPowerPoint::AppendSlide()
     office::Slides slides = CreatedPresentation->get_Slides();
     const int k = slides.get_Count();
     CurrentSlide = slides.Add(k + 1, office::ppLayoutTitle);
-    CurrentSlide->get_Shapes().Item(kPlaceholderTitle).Delete();
-    CurrentSlide->get_Shapes().Item(kPlaceholderSubtitle).Delete();
+    CurrentSlide->get_Shapes().Item(office::kTitlePlaceholderName).Delete();
+    CurrentSlide->get_Shapes().Item(office::kSubtitlePlaceholderName).Delete();
 }
 
 void TmyPowerPoint::ApplySlidePicture(const QString &fileName)

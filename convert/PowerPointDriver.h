@@ -24,8 +24,11 @@ QString WorkFolder(int number = 0);
 // The image of slide number n (from 1) in workFolder.
 QString SlideImageName(const QString &workFolder, int n);
 
-// Most slides that ExportSlides exports.
+// Most slides that ExportSlides exports, and so most pictures a picture deck
+// is built of.
 inline constexpr int MaxExportSlides = 10;
+// The ending of the slide images.
+inline const QString kSlideImageEnding = QStringLiteral(".jpg");
 
 // What the export found: the shape its pictures have, for the build, the
 // number of slides the deck holds, which of the exported slides a slide show

@@ -17,6 +17,10 @@
 namespace velloran::office {
 
 inline constexpr int ppLayoutTitle = 1;
+// The names of a new title slide's two placeholders, as the classic
+// presentation programs give them.
+inline constexpr char kTitlePlaceholderName[] = "Rectangle 2";
+inline constexpr char kSubtitlePlaceholderName[] = "Rectangle 3";
 inline constexpr int ppSaveAsDefault = 11;
 
 class Slides {

@@ -51,8 +51,6 @@ const char kPageHeightProperty[] = "Height";
 // Impress's title slide layout: a title and a subtitle placeholder.
 constexpr sal_Int16 kImpressTitleLayout = 0;
 
-const QString kTitlePlaceholderName = QStringLiteral("Rectangle 2");
-const QString kSubtitlePlaceholderName = QStringLiteral("Rectangle 3");
 const char kPlaceholderTypePrefix[] = "com.sun.star.presentation.";
 const char kTitleShapeType[] = "com.sun.star.presentation.TitleTextShape";
 
@@ -189,7 +187,7 @@ void namePlaceholders(detail::Document &document, const css::uno::Reference<css:
         const OUString type = shapeType(shape);
         if (!type.startsWith(kPlaceholderTypePrefix))
             continue;
-        const QString &name = type == kTitleShapeType ? kTitlePlaceholderName : kSubtitlePlaceholderName;
+        const QString name = QString::fromLatin1(type == kTitleShapeType ? kTitlePlaceholderName : kSubtitlePlaceholderName);
         document.namedShapes.push_back({page, name, shape});
     }
 }
