@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QStringList>
 
-#include <optional>
+#include <atomic>
 #include <stdexcept>
 
 namespace velloran {
@@ -72,13 +72,8 @@ void stampAndSave(QImage &image, const QString &fileName, const QFont &font)
 }
 
 // The stamp's size in pixels for the screen, the only part of the font that
-// asks the user-interface thread; each stamping thread makes a font of its
-// own from it, as copies of one font share what painting caches in it.
-std::optional<int> &preparedPixelSize()
-{
-    static std::optional<int> pixelSize;
-    return pixelSize;
-}
+// asks the user-interface thread; 0 until it is prepared.
+std::atomic<int> preparedPixelSize{0};
 
 int pixelSizeFor(int pointSize)
 {
@@ -96,14 +91,20 @@ QFont StampFont(int pointSize)
 void PrepareStampFont()
 {
     requireGuiApplication();
-    preparedPixelSize() = pixelSizeFor(StampFontPoints);
+    preparedPixelSize = pixelSizeFor(StampFontPoints);
 }
 
-QFont PreparedStampFont()
+StampFontSize StampFontSize::prepared()
 {
-    if (!preparedPixelSize())
+    const int pixelSize = preparedPixelSize;
+    if (pixelSize == 0)
         throw std::logic_error("the stamp font is used before it was prepared");
-    return songFont(*preparedPixelSize());
+    return StampFontSize(pixelSize);
+}
+
+QFont StampFontSize::font() const
+{
+    return songFont(pixelSize_);
 }
 
 void StampSlideImage(const QString &name)

@@ -45,10 +45,26 @@ void StampSlideImage(const QString &name, const QFont &font);
 
 // Sizes the font that jobs stamp their slides with, StampFont's at
 // StampFontPoints, for the screen as it is now. On the user-interface
-// thread, before any job stamps, and again only while none does.
+// thread, before the first job starts; again to give later jobs the size of
+// the screen as it is then.
 void PrepareStampFont();
-// That font, on any thread: a font of the calling thread's own.
-QFont PreparedStampFont();
+
+// The size PrepareStampFont found, as one job takes it when it starts: a
+// value that cannot change, so that a later preparation leaves a job that
+// runs with the size it began with.
+class StampFontSize {
+public:
+    // The size prepared last; a logic error before the first preparation.
+    static StampFontSize prepared();
+    // The stamp font of this size, on any thread: a font of the calling
+    // thread's own, as copies of one font share what painting caches in it.
+    QFont font() const;
+
+private:
+    explicit StampFontSize(int pixelSize) : pixelSize_(pixelSize) {}
+
+    const int pixelSize_;
+};
 
 // Draws both lines in red on the image and writes it as JPEG, quality 100,
 // under fileName.

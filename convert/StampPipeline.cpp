@@ -1,12 +1,13 @@
 #include "convert/StampPipeline.h"
 
-#include "convert/SlideImage.h"
+#include <QFont>
 
 #include <optional>
 
 namespace velloran {
 
-StampPipeline::StampPipeline(const QStringList &names) : stamped_(names.size())
+StampPipeline::StampPipeline(const QStringList &names)
+    : fontSize_(StampFontSize::prepared()), stamped_(names.size())
 {
     results_.reserve(stamped_.size());
     for (std::promise<void> &stamped : stamped_)
@@ -26,7 +27,7 @@ void StampPipeline::stampAll(const std::stop_token &stop, const QStringList &nam
         std::promise<void> &stamped = stamped_[static_cast<std::size_t>(i)];
         try {
             if (!font)
-                font = PreparedStampFont();
+                font = fontSize_.font();
             StampSlideImage(names[i], *font);
             stamped.set_value();
         } catch (...) {

@@ -5,7 +5,8 @@
 // stamp takes, so stamping the next picture meanwhile takes it off the
 // conversion's path; only the first picture is waited for in full.
 
-#include <QFont>
+#include "convert/SlideImage.h"
+
 #include <QStringList>
 
 #include <future>
@@ -16,9 +17,9 @@ namespace velloran {
 
 class StampPipeline {
 public:
-    // Starts stamping the named images, first to last, in the prepared
-    // stamp font. Needs the program's QGuiApplication, as StampSlideImage
-    // does.
+    // Starts stamping the named images, first to last, in the stamp font of
+    // the size prepared last. Needs the program's QGuiApplication, as
+    // StampSlideImage does.
     explicit StampPipeline(const QStringList &names);
     // Stamps nothing more than the image in hand, and waits for it.
     ~StampPipeline() = default;
@@ -32,6 +33,7 @@ public:
 private:
     void stampAll(const std::stop_token &stop, const QStringList &names);
 
+    const StampFontSize fontSize_;
     std::vector<std::promise<void>> stamped_;
     std::vector<std::future<void>> results_;
     // Last: the thread starts once everything it uses exists, and stops and
