@@ -128,8 +128,8 @@ public:
     // The office the window converts on.
     std::optional<qint64> office() const
     {
-        const std::optional<qint64> own = window_.officeThread().session().startedProcessId();
-        return own ? own : bench_.startedProcessId();
+        const std::optional<qint64> own = window_.officeThread().status().startedProcessId();
+        return own ? own : bench_.status().startedProcessId();
     }
 
     void connectOfficeEarly() { window_.connectOfficeEarly(); }
@@ -361,7 +361,7 @@ private:
     // own office.
     void addRun(RunSet &set, const PhaseTimes &times, std::optional<qint64> office = std::nullopt) const
     {
-        set.add(times, ownPeakResidentMiB(), officePeakMiB(office ? office : session_.startedProcessId()));
+        set.add(times, ownPeakResidentMiB(), officePeakMiB(office ? office : session_.status().startedProcessId()));
     }
 
     QString outputName() const { return QDir(folder_).filePath(kOutputName); }
@@ -370,7 +370,7 @@ private:
     {
         const QString output = outputName();
         QFile::remove(output);
-        resetPeaks(session_.startedProcessId());
+        resetPeaks(session_.status().startedProcessId());
         ConversionClock clock(progress_);
         const WorkFolderLock lock;
         RunConversion(session_, lock, progress_, deck, output);
@@ -384,7 +384,7 @@ private:
         const QTemporaryDir images(imageFolderPattern());
         if (!images.isValid())
             throw AppError(kNoTempDir);
-        resetPeaks(session_.startedProcessId());
+        resetPeaks(session_.status().startedProcessId());
         const PhaseTimes times = runFloorConversion(session_, deck, output, images.path());
         keepStampSample(images.path());
         return times;

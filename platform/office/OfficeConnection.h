@@ -7,6 +7,7 @@
 #include "platform/office/OfficeModel.h"
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -45,11 +46,28 @@ namespace detail {
 struct SessionState;
 }
 
+// What any thread may ask of a session: whether it is connecting, and which
+// office it started. Only the session's own thread publishes it; the others
+// see it through a const reference, which lets them ask and nothing else.
+class SessionStatus {
+public:
+    // Whether a connection is being made and the office has not yet
+    // answered.
+    bool connectionPending() const { return connecting_; }
+    // The process id of the office the session started and still holds.
+    std::optional<qint64> startedProcessId() const;
+
+    void publish(bool connecting, std::optional<qint64> startedProcessId);
+
+private:
+    std::atomic_bool connecting_{false};
+    std::atomic<qint64> startedProcessId_{0}; // 0 for none
+};
+
 // One office and everything about it: the office process this session
 // started, its pipe and profile, the connection and its bridge, the bounds
 // on its calls. A session is used on one thread, the one that talks to its
-// office; only connectionPending and startedProcessId may be asked from any
-// other. Every object of the presentation model belongs to the session it
+// office; only its status may be asked from any other. Every object of the presentation model belongs to the session it
 // was reached through.
 class OfficeSession {
 public:
@@ -69,12 +87,8 @@ public:
     // waits for this one instead of starting another, and reports its
     // failure, which is never shown on its own.
     void connectInBackground();
-    // Whether a connection is being made and the office has not yet
-    // answered. Any thread may ask.
-    bool connectionPending() const;
-    // The process id of the office this session started and still holds.
-    // Any thread may ask.
-    std::optional<qint64> startedProcessId() const;
+    // Any thread may ask it.
+    const SessionStatus &status() const;
 
     // Ends the office that this session started (one found running is left
     // alone) and drops the connection; one still starting is first let

@@ -37,7 +37,7 @@ public:
 
     // What any thread may ask of the session: whether it is connecting, and
     // the office it started.
-    const OfficeSession &session() const { return *session_; }
+    const SessionStatus &status() const { return session_->status(); }
 
 private:
     // Made before the thread starts; used on thread_ alone from then on,

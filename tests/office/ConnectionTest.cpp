@@ -35,7 +35,7 @@ protected:
     {
         OfficeApplicationServer again{suiteSession()};
         again.Connect();
-        const std::optional<qint64> next = suiteSession().startedProcessId();
+        const std::optional<qint64> next = suiteSession().status().startedProcessId();
         ASSERT_TRUE(next);
         EXPECT_NE(*next, failed);
         Presentation reopened = again.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
@@ -56,12 +56,12 @@ TEST_F(OfficeConnectionTest, SecondConnectionReusesTheRunningOffice)
 {
     OfficeApplicationServer first{suiteSession()};
     first.Connect();
-    const std::optional<qint64> pid = suiteSession().startedProcessId();
+    const std::optional<qint64> pid = suiteSession().status().startedProcessId();
     ASSERT_TRUE(pid);
 
     OfficeApplicationServer second{suiteSession()};
     second.Connect();
-    EXPECT_EQ(suiteSession().startedProcessId(), pid);
+    EXPECT_EQ(suiteSession().status().startedProcessId(), pid);
     EXPECT_EQ(officesOnPipe(suiteSettings().pipeName), std::vector<qint64>{*pid});
 
     Presentation created = second.application().get_Presentations().Add(msoFalse);
@@ -75,13 +75,13 @@ TEST_F(OfficeConnectionTest, ShutdownEndsTheStartedOfficeAndTheNextConnectStarts
 {
     OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = suiteSession().startedProcessId();
+    const std::optional<qint64> pid = suiteSession().status().startedProcessId();
     ASSERT_TRUE(pid);
     // An open document does not keep the office alive.
     Presentation open = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
 
     suiteSession().shutdown();
-    EXPECT_FALSE(suiteSession().startedProcessId());
+    EXPECT_FALSE(suiteSession().status().startedProcessId());
     EXPECT_FALSE(processAlive(*pid));
     try {
         open.get_Slides().get_Count();
@@ -91,7 +91,7 @@ TEST_F(OfficeConnectionTest, ShutdownEndsTheStartedOfficeAndTheNextConnectStarts
     }
 
     server.Connect();
-    const std::optional<qint64> next = suiteSession().startedProcessId();
+    const std::optional<qint64> next = suiteSession().status().startedProcessId();
     ASSERT_TRUE(next);
     EXPECT_NE(*next, *pid);
     EXPECT_EQ(server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse).get_Slides().get_Count(), 3);
@@ -109,7 +109,7 @@ TEST_P(KilledOfficeTest, CallFailsClearlyAndTheNextConnectStartsANewOffice)
     QTemporaryDir folder;
     OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = suiteSession().startedProcessId();
+    const std::optional<qint64> pid = suiteSession().status().startedProcessId();
     ASSERT_TRUE(pid);
     Presentations presentations = server.application().get_Presentations();
     Presentation deck = presentations.Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
@@ -211,7 +211,7 @@ TEST_F(OfficeConnectionTest, OfficeFoundRunningIsUsedAndLeftAlone)
     reconnectWith(otherSettings());
     OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    EXPECT_FALSE(suiteSession().startedProcessId());
+    EXPECT_FALSE(suiteSession().status().startedProcessId());
     Presentation opened = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
     EXPECT_EQ(opened.get_Slides().get_Count(), 3);
     opened.Close();
@@ -283,7 +283,7 @@ TEST_F(HungOfficeTest, OurOfficeIsEndedAndTheNextConnectStartsAnother)
     QTemporaryDir folder;
     OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = suiteSession().startedProcessId();
+    const std::optional<qint64> pid = suiteSession().status().startedProcessId();
     ASSERT_TRUE(pid);
     Presentation deck = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
     const QString image = folder.filePath(QStringLiteral("1.jpg"));
@@ -309,7 +309,7 @@ TEST_F(HungOfficeTest, AnOfficeFoundRunningIsCutOffAndLeftRunning)
     reconnectWith(withShortLimits(otherSettings()));
     OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    ASSERT_FALSE(suiteSession().startedProcessId());
+    ASSERT_FALSE(suiteSession().status().startedProcessId());
     Presentation deck = server.application().get_Presentations().Open(sampleDeckPpt(), msoFalse, msoFalse, msoFalse);
 
     stopOfficeBefore("Presentation.Close", othersOffice_);
@@ -331,7 +331,7 @@ TEST_F(HungOfficeTest, AnOfficeFoundRunningIsCutOffAndLeftRunning)
         EXPECT_TRUE(error.message().contains(hungMessage(messages::OfficeHungLeft))) << error.what();
     }
     EXPECT_TRUE(processAlive(othersOffice_));
-    EXPECT_FALSE(suiteSession().startedProcessId());
+    EXPECT_FALSE(suiteSession().status().startedProcessId());
 }
 
 struct BrokenOfficeCase {
@@ -361,7 +361,7 @@ TEST_P(BrokenOfficeTest, ConnectFailsWithAClearError)
         EXPECT_TRUE(error.message().startsWith(expected.left(expected.indexOf(QStringLiteral("%s"))))) << error.what();
     }
     EXPECT_FALSE(server.isConnected());
-    EXPECT_FALSE(suiteSession().startedProcessId());
+    EXPECT_FALSE(suiteSession().status().startedProcessId());
 }
 
 QString writeScript(const QString &folder, const QByteArray &body)

@@ -138,7 +138,7 @@ TEST(CrashedOfficeTest, TheRealOfficeIsNotTakenForCrashed)
 {
     OfficeApplicationServer server{suiteSession()};
     server.Connect();
-    const std::optional<qint64> pid = suiteSession().startedProcessId();
+    const std::optional<qint64> pid = suiteSession().status().startedProcessId();
     ASSERT_TRUE(pid);
     EXPECT_FALSE(detail::threadInCrashHandler(*pid));
 }

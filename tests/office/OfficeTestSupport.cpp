@@ -53,7 +53,7 @@ int runChild(int &argc, char **argv)
     // until the program ends.
     static std::optional<Slide> lastSlide;
     lastSlide = server.application().get_Presentations().Add(msoFalse).get_Slides().Add(1, ppLayoutTitle);
-    std::printf("%lld\n", static_cast<long long>(session.startedProcessId().value_or(0)));
+    std::printf("%lld\n", static_cast<long long>(session.status().startedProcessId().value_or(0)));
     std::fflush(stdout);
     if (mode == kChildWait) {
         char ignored = 0;

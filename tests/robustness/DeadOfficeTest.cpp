@@ -182,7 +182,7 @@ protected:
     {
         window_ = std::make_unique<TFrmwordtopdf>(nullptr, settings_);
         window_->connectOfficeEarly();
-        const office::OfficeSession &session = window_->officeThread().session();
+        const office::SessionStatus &session = window_->officeThread().status();
         const bool answered
             = QTest::qWaitFor([&] { return session.startedProcessId() && !session.connectionPending(); }, kOfficeStartMs);
         return answered ? session.startedProcessId() : std::nullopt;
@@ -192,7 +192,7 @@ protected:
     {
         window_->officeThread().post([hook = std::move(hook)](office::OfficeSession &session) { session.setBeforeCallHook(hook); });
     }
-    std::optional<qint64> officeProcess() override { return window_->officeThread().session().startedProcessId(); }
+    std::optional<qint64> officeProcess() override { return window_->officeThread().status().startedProcessId(); }
     void expectOnlyItsOffice() override { EXPECT_EQ(officesOnPipe(settings_.pipeName), std::vector<qint64>{*officeProcess()}); }
 
     const office::OfficeSettings settings_ = office::separateOfficeSettings(jobOfficeSettings(), 1);

@@ -151,7 +151,7 @@ void onJobOffice(const std::function<void(office::OfficeSession &session)> &work
 
 std::optional<qint64> jobOfficeProcess()
 {
-    return jobThread()->session().startedProcessId();
+    return jobThread()->status().startedProcessId();
 }
 
 void setJobOfficeHook(std::function<void(const char *operation)> hook)

@@ -63,7 +63,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &window_ && event->type() == QEvent::Paint && window_.officeThread().session().connectionPending())
+        if (watched == &window_ && event->type() == QEvent::Paint && window_.officeThread().status().connectionPending())
             ++paints;
         return false;
     }
@@ -71,7 +71,7 @@ protected:
 private:
     void tick()
     {
-        if (!window_.officeThread().session().connectionPending())
+        if (!window_.officeThread().status().connectionPending())
             return;
         ++ticks;
         if (convert_->isEnabled())
@@ -124,7 +124,7 @@ TEST_F(EarlyOffice, WindowRepaintsWhileTheOfficeStarts)
     TFrmwordtopdf window;
     open(window);
     const ConnectingWatch watch(window);
-    const office::OfficeSession &session = window.officeThread().session();
+    const office::SessionStatus &session = window.officeThread().status();
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.connectionPending(); }, kEventWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !session.connectionPending(); }, kEventWaitMs));
 
@@ -141,7 +141,7 @@ TEST_F(EarlyOffice, ConversionPressedBeforeTheOfficeAnswersUsesThatOffice)
     test::MessageBoxCatcher catcher;
     TFrmwordtopdf window;
     open(window);
-    const office::OfficeSession &session = window.officeThread().session();
+    const office::SessionStatus &session = window.officeThread().status();
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.startedProcessId().has_value(); }, kEventWaitMs));
     const qint64 early = *session.startedProcessId();
     ASSERT_TRUE(session.connectionPending());
@@ -170,7 +170,7 @@ TEST_F(EarlyOffice, FailedStartShowsOnlyWithTheConversion)
     test::MessageBoxCatcher catcher;
     TFrmwordtopdf window(nullptr, missing);
     open(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.officeThread().session().connectionPending(); }, kEventWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.officeThread().status().connectionPending(); }, kEventWaitMs));
     EXPECT_TRUE(catcher.boxes().empty());
 
     ASSERT_TRUE(test::convertInWindow(window));

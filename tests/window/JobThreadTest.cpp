@@ -118,7 +118,7 @@ protected:
     static std::optional<qint64> officeStartedEarly(TFrmwordtopdf &window)
     {
         window.connectOfficeEarly();
-        const office::OfficeSession &session = window.officeThread().session();
+        const office::SessionStatus &session = window.officeThread().status();
         const bool answered = QTest::qWaitFor(
             [&] { return session.startedProcessId().has_value() && !session.connectionPending(); }, kEventWaitMs);
         return answered ? session.startedProcessId() : std::nullopt;
@@ -190,7 +190,7 @@ TEST_F(JobThreadTest, ClosingTheWindowMidJobAsksAndClosesWhenTheJobHasEnded)
             EXPECT_EQ(test::slideCountOf(output()), c.slides);
         else
             EXPECT_FALSE(QFileInfo::exists(output()));
-        EXPECT_EQ(window->officeThread().session().startedProcessId(), office);
+        EXPECT_EQ(window->officeThread().status().startedProcessId(), office);
         if (confirmed) {
             EXPECT_TRUE(QTest::qWaitFor([&window] { return !window->isVisible(); }, kEventWaitMs));
             EXPECT_TRUE(QFileInfo::exists(SettingsFileName()));

@@ -28,8 +28,8 @@ ProcessState &processState()
 
 void publishState(SessionState &state)
 {
-    state.connecting = state.pending.has_value();
-    state.startedOfficeId = state.startedOffice ? state.startedOffice->processId() : 0;
+    state.status.publish(state.pending.has_value(),
+                         state.startedOffice ? std::optional(state.startedOffice->processId()) : std::nullopt);
 }
 
 bool startedOfficeEnded(SessionState &state)

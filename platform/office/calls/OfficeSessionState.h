@@ -91,10 +91,8 @@ struct SessionState {
     // made on that thread when first needed, so that its timers run there.
     std::unique_ptr<QObject> timerContext;
     std::function<void(const char *operation)> beforeCallHook;
-    // What other threads may ask: whether a connection is being made, and
-    // the process id of our office (0 for none). Published by publishState.
-    std::atomic_bool connecting{false};
-    std::atomic<qint64> startedOfficeId{0};
+    // What other threads may ask, published by publishState.
+    SessionStatus status;
 };
 
 // Makes the state that other threads may ask about match the session's.

@@ -118,9 +118,21 @@ void OfficeSession::connectInBackground()
     }
 }
 
-bool OfficeSession::connectionPending() const
+std::optional<qint64> SessionStatus::startedProcessId() const
 {
-    return state_->connecting;
+    const qint64 id = startedProcessId_;
+    return id != 0 ? std::optional(id) : std::nullopt;
+}
+
+void SessionStatus::publish(bool connecting, std::optional<qint64> startedProcessId)
+{
+    connecting_ = connecting;
+    startedProcessId_ = startedProcessId.value_or(0);
+}
+
+const SessionStatus &OfficeSession::status() const
+{
+    return state_->status;
 }
 
 void OfficeSession::shutdown()
@@ -149,12 +161,6 @@ void OfficeSession::shutdown()
     state.startedOffice.reset();
     state.timerContext.reset();
     detail::publishState(state);
-}
-
-std::optional<qint64> OfficeSession::startedProcessId() const
-{
-    const qint64 id = state_->startedOfficeId;
-    return id != 0 ? std::optional(id) : std::nullopt;
 }
 
 void OfficeSession::setBeforeCallHook(std::function<void(const char *operation)> hook)
