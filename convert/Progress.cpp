@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QString>
 #include <QWidget>
 
@@ -66,12 +67,14 @@ int centredLeft()
 
 } // namespace
 
-JobProgress::JobProgress(ProgressDisplayFactory factory, QObject *parent) : QObject(parent), factory_(std::move(factory))
+JobProgress::JobProgress(ProgressDisplayFactory factory, QObject *parent) : QObject(parent), factory_(std::move(factory)) {}
+
+void JobProgress::toDisplay(std::function<void()> work)
 {
-    // Queued when the job emits from its own thread, direct on this one.
-    connect(this, &JobProgress::displayOpened, this, &JobProgress::openDisplay);
-    connect(this, &JobProgress::displayStepped, this, &JobProgress::stepDisplay);
-    connect(this, &JobProgress::displayClosed, this, &JobProgress::retireDisplay);
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        displayQueue_.queue(std::move(work));
 }
 
 JobProgress::~JobProgress() = default;
@@ -103,7 +106,7 @@ void JobProgress::BeginProgress(qint32 total, const QString &caption, bool showC
         total_ = total;
         position_ = 0;
     }
-    emit displayOpened(caption, showCancel);
+    toDisplay([this, caption, showCancel] { openDisplay(caption, showCancel); });
 }
 
 bool JobProgress::StepProgress(qint32 delta)
@@ -116,7 +119,7 @@ bool JobProgress::StepProgress(qint32 delta)
     if (stop) {
         open_ = false;
         lock.unlock();
-        emit displayClosed();
+        toDisplay([this] { retireDisplay(); });
         return stop;
     }
     position_ += delta;
@@ -126,9 +129,9 @@ bool JobProgress::StepProgress(qint32 delta)
     if (complete)
         open_ = false;
     lock.unlock();
-    emit displayStepped(percent);
+    toDisplay([this, percent] { stepDisplay(percent); });
     if (complete)
-        emit displayClosed();
+        toDisplay([this] { retireDisplay(); });
     return stop;
 }
 
@@ -140,7 +143,7 @@ void JobProgress::EndProgress()
         if (!std::exchange(open_, false))
             return;
     }
-    emit displayClosed();
+    toDisplay([this] { retireDisplay(); });
 }
 
 bool JobProgress::ProgressStopRequested() const

@@ -2,11 +2,12 @@
 
 // A job's progress and its stop. The job runs on a thread of its own and
 // calls BeginProgress, StepProgress and EndProgress there; what they show
-// reaches the display on the user-interface thread through queued signals,
+// reaches the display on the user-interface thread through a hand-off,
 // and a stop the user confirms there reaches the job at its next step. While
 // the stop question is open, the job holds at its next step until the answer.
 
 #include "convert/JobPhases.h"
+#include "platform/core/ThreadHandOff.h"
 
 #include <QObject>
 #include <QString>
@@ -114,13 +115,10 @@ public:
     // The progress window while one is open, else null.
     QWidget *ProgressWindow() const;
 
-signals:
-    // What the display is to do; emitted by the job's entry points.
-    void displayOpened(const QString &caption, bool showCancel);
-    void displayStepped(int percent);
-    void displayClosed();
-
 private:
+    // What the display is to do, from the job's entry points: at once on the
+    // display's thread, else handed to it behind what came before.
+    void toDisplay(std::function<void()> work);
     std::unique_ptr<ProgressDisplay> makeDisplay(bool showCancel);
     void openDisplay(const QString &caption, bool showCancel);
     void stepDisplay(int percent);
@@ -155,6 +153,7 @@ private:
     // the answer.
     ProgressDisplay *askingDisplay_ = nullptr;
     std::unique_ptr<ProgressDisplay> retired_;
+    HandOffReceiver displayQueue_;
 };
 
 // The progress window: a fixed dialog without close box, a bar and
