@@ -1,6 +1,7 @@
 #include "QuestionAnswerer.h"
 
 #include "convert/Progress.h"
+#include "tests/support/EventWait.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -20,7 +21,6 @@ namespace velloran::test {
 namespace {
 
 const QString kCaption = QStringLiteral("正在扫描");
-constexpr int kEventWaitMs = 30000;
 
 QProgressBar *progressBar(const JobProgress &progress)
 {

@@ -10,7 +10,7 @@
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/ModalCatcher.h"
 #include "tests/support/HeldOpens.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"

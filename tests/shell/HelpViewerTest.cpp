@@ -5,7 +5,8 @@
 
 #include "tests/shell/DesktopEnvironment.h"
 #include "tests/shell/ElfFiles.h"
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ModalCatcher.h"
 #include "tests/support/SkipOrFail.h"
 
 #include "util/HelpViewer.h"
@@ -27,8 +28,7 @@
 namespace velloran {
 namespace {
 
-// Bounds the waits for events; never the time anything takes.
-constexpr int kEventWaitMs = 60000;
+using test::kEventWaitMs;
 constexpr char kXvfb[] = "Xvfb";
 
 QStringList lines(const QString &fileName)

@@ -1,5 +1,5 @@
 #include "tests/shell/ElfFiles.h"
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/ModalCatcher.h"
 
 #include "platform/version/ProgramVersion.h"
 #include "platform/version/VersionInfo.h"

@@ -2,7 +2,8 @@
 // a conversion pressed before it answers waits for that same office, and a
 // failed start shows only with the conversion that needs the office.
 
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ModalCatcher.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TestDecks.h"
 #include "tests/support/WindowConversion.h"
@@ -31,8 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Bounds the waits for events; never the time anything takes.
-constexpr int kEventWaitMs = 120000;
+using test::kEventWaitMs;
 constexpr auto kTickInterval = 10ms;
 constexpr int kDeckSlides = 3;
 

@@ -7,7 +7,8 @@
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ModalCatcher.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TestDecks.h"
@@ -37,8 +38,7 @@ using namespace velloran;
 namespace {
 
 const QString kProgram = QStringLiteral(VELLORAN_WINDOW_PROGRAM);
-// Bounds the waits for events; never the time anything takes.
-constexpr int kEventWaitMs = 120000;
+using test::kEventWaitMs;
 const QString kCacheVariable = QStringLiteral("XDG_CACHE_HOME");
 const QString kTempVariable = QStringLiteral("TMPDIR");
 const QString kOfficeTempPattern = QStringLiteral("lu*.tmp");

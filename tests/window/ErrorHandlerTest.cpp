@@ -1,4 +1,4 @@
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/ModalCatcher.h"
 
 #include "app/Application.h"
 #include "platform/core/AppError.h"

@@ -7,6 +7,7 @@
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
 #include "settings/ControlState.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TestDecks.h"
 #include "tests/support/WindowConversion.h"
@@ -38,7 +39,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kEventWaitMs = 120000;
+using test::kEventWaitMs;
 constexpr int kDeckSlides = 4;
 constexpr auto kShortBound = 2s;
 const QString kStopQuestion = QStringLiteral("你确定终止吗");

@@ -1,4 +1,5 @@
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ModalCatcher.h"
 
 #include "app/MainWindow.h"
 #include "convert/ConversionJob.h"
@@ -28,8 +29,7 @@ namespace velloran {
 namespace {
 
 constexpr QSize kClientSize{525, 209};
-// Bounds the waits for events; never the time anything takes.
-constexpr int kEventWaitMs = 30000;
+using test::kEventWaitMs;
 const QStringList kOpenFilters{
     QStringLiteral("演示文稿 (*.ppt *.pptx *.pps *.ppsx *.pot *.potx *.odp *.fodp *.otp)"),
     QStringLiteral("*.ppt (*.ppt)"), QStringLiteral("所有文件 (*)")};

@@ -2,7 +2,8 @@
 // where, and what the user should know; the progress window is there from
 // the moment 转换 is accepted, and its 取消 works before the deck is open.
 
-#include "tests/shell/ModalCatcher.h"
+#include "tests/support/EventWait.h"
+#include "tests/support/ModalCatcher.h"
 #include "tests/support/TestDecks.h"
 #include "tests/support/WindowConversion.h"
 
@@ -33,8 +34,7 @@
 namespace velloran {
 namespace {
 
-// Bounds the waits for events; never the time anything takes.
-constexpr int kEventWaitMs = 120000;
+using test::kEventWaitMs;
 const QString kMissingFamily = QStringLiteral("No Such Font 123");
 
 class ResultLineTest : public testing::Test {
