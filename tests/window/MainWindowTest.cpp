@@ -305,21 +305,6 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(MainWindowBrowse, DoubleClickInTheSourceBoxOpensTheOpenDialogOnItsText)
-{
-    TFrmwordtopdf window;
-    window.show();
-    QLineEdit *source = edit(window, "edtdocFilename");
-    source->setText(path(QStringLiteral("typed.ppt")));
-    test::FileDialogDriver driver(test::chooseFile(QStringLiteral("chosen.ppt")));
-    QTest::mouseDClick(source, Qt::LeftButton);
-    ASSERT_TRUE(driver.opened());
-    EXPECT_EQ(driver.state().acceptMode, QFileDialog::AcceptOpen);
-    EXPECT_EQ(driver.state().selectedFiles, QStringList{path(QStringLiteral("typed.ppt"))});
-    EXPECT_EQ(driver.state().nameFilters, kOpenFilters);
-    EXPECT_EQ(source->text(), path(QStringLiteral("chosen.ppt")));
-}
-
 // The source dialog shows every deck the office reads first; the output
 // dialog offers what the conversion writes, PowerPoint 97-2003 first.
 TEST_F(MainWindowBrowse, DialogsOfferEveryDeckAndEveryOutput)
@@ -494,23 +479,36 @@ TEST_F(MainWindowBrowse, BrowseButtonsAndDoubleClicksOpenTheirDialogs)
         const char *what;
         std::function<void(TFrmwordtopdf &)> trigger;
         const char *box;
+        // Typed into the box first, for the dialog to open on; none leaves
+        // the box as it is.
+        const char *typed;
         QFileDialog::AcceptMode mode;
         const char *chosen;
         const char *expected;
     } cases[] = {
         {"source button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnselword"), Qt::LeftButton); },
-         "edtdocFilename", QFileDialog::AcceptOpen, "deck.pptx", "deck.pptx"},
+         "edtdocFilename", nullptr, QFileDialog::AcceptOpen, "deck.pptx", "deck.pptx"},
+        {"source double click", [&](TFrmwordtopdf &w) { QTest::mouseDClick(edit(w, "edtdocFilename"), Qt::LeftButton); },
+         "edtdocFilename", "typed.ppt", QFileDialog::AcceptOpen, "chosen.ppt", "chosen.ppt"},
         {"output button", [&](TFrmwordtopdf &w) { QTest::mouseClick(button(w, "btnsavepdf"), Qt::LeftButton); },
-         "edtpdffileName", QFileDialog::AcceptSave, "twice.pptx", "twice.pptx"},
+         "edtpdffileName", nullptr, QFileDialog::AcceptSave, "twice.pptx", "twice.pptx"},
         // The dialog opens on the type of the name the box has.
         {"output double click", [&](TFrmwordtopdf &w) { QTest::mouseDClick(edit(w, "edtpdffileName"), Qt::LeftButton); },
-         "edtpdffileName", QFileDialog::AcceptSave, "report", "report.pptx"},
+         "edtpdffileName", nullptr, QFileDialog::AcceptSave, "report", "report.pptx"},
     };
     for (const auto &c : cases) {
+        if (c.typed)
+            edit(window, c.box)->setText(path(QString::fromUtf8(c.typed)));
         test::FileDialogDriver driver(test::chooseFile(path(QString::fromUtf8(c.chosen))));
         c.trigger(window);
         ASSERT_TRUE(driver.opened()) << c.what;
         EXPECT_EQ(driver.state().acceptMode, c.mode) << c.what;
+        if (c.typed) {
+            EXPECT_EQ(driver.state().selectedFiles, QStringList{path(QString::fromUtf8(c.typed))}) << c.what;
+        }
+        if (c.mode == QFileDialog::AcceptOpen) {
+            EXPECT_EQ(driver.state().nameFilters, kOpenFilters) << c.what;
+        }
         EXPECT_EQ(edit(window, c.box)->text(), path(QString::fromUtf8(c.expected))) << c.what;
     }
 }
