@@ -139,6 +139,19 @@ protected:
         return out_.filePath(QFileInfo(sourceName).fileName());
     }
 
+    // A deck the office reads converts in full, and the source stays as it
+    // was; the output is removed again.
+    static void expectConvertedKeepingTheSource(const QString &source, const QString &output)
+    {
+        const DeckFolder before(source);
+        const JobOutcome outcome = convertLikeTheWindow(source, output);
+        EXPECT_FALSE(outcome.error) << outcome.error->toStdString();
+        EXPECT_EQ(slideCountOf(output), kSlides);
+        before.expectUnchanged(source);
+        QFile::remove(output);
+        expectNothingLeftBehind(output);
+    }
+
     QTemporaryDir in_;
     QTemporaryDir out_;
 };
@@ -209,13 +222,7 @@ TEST_F(BadDeckTest, AwkwardNamesConvert)
         SCOPED_TRACE(source.toStdString());
         ASSERT_LE(QFile::encodeName(output).size(), kPathMax);
         copyDeck(kSlides, source);
-        const DeckFolder before(source);
-        const JobOutcome outcome = convertLikeTheWindow(source, output);
-        EXPECT_FALSE(outcome.error) << outcome.error->toStdString();
-        EXPECT_EQ(slideCountOf(output), kSlides);
-        before.expectUnchanged(source);
-        QFile::remove(output);
-        expectNothingLeftBehind(output);
+        expectConvertedKeepingTheSource(source, output);
     }
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("pwned"))));
 }
@@ -226,14 +233,7 @@ TEST_F(BadDeckTest, DeckDamagedInTheMiddleConvertsWhatTheOfficeReads)
 {
     const QString source = in_.filePath(QStringLiteral("flipped deck.ppt"));
     writeFile(source, flippedInTheMiddle(readFile(soundDeck(kSlides))));
-    const QString output = out_.filePath(QStringLiteral("flipped pictures.ppt"));
-    const DeckFolder before(source);
-    const JobOutcome outcome = convertLikeTheWindow(source, output);
-    EXPECT_FALSE(outcome.error) << outcome.error->toStdString();
-    EXPECT_EQ(slideCountOf(output), kSlides);
-    before.expectUnchanged(source);
-    QFile::remove(output);
-    expectNothingLeftBehind(output);
+    expectConvertedKeepingTheSource(source, out_.filePath(QStringLiteral("flipped pictures.ppt")));
 }
 
 TEST_F(BadDeckTest, OutputNameTooLongFailsNamingIt)
