@@ -21,17 +21,14 @@ const QString kOpenFolderLink = QStringLiteral("打开所在文件夹");
 
 const QString kOpenTarget = QStringLiteral("open");
 const QString kFolderTarget = QStringLiteral("folder");
-const QString kLinkMarkup = QStringLiteral("<a href=\"%1\">%2</a>");
+// Coloured where it is written: rich text would colour a bare link in the
+// application's palette, not the line's.
+const QString kLinkMarkup = QStringLiteral("<a href=\"%1\" style=\"color:%3\">%2</a>");
 const QString kLineBreakMarkup = QStringLiteral("<br>");
 constexpr QChar kSpace = QLatin1Char(' ');
 constexpr QChar kLineBreak = QLatin1Char('\n');
 // Kept by rich text, where plain spaces run together.
 constexpr QChar kGap = QChar(0x3000);
-
-QString link(const QString &target, const QString &caption)
-{
-    return kLinkMarkup.arg(target, caption);
-}
 
 } // namespace
 
@@ -77,6 +74,19 @@ void ResultLine::showResult(const ConversionResult &result, const QString &outpu
     setText(fittedText());
     setToolTip(report_.text());
     show();
+}
+
+void ResultLine::setLinkColor(const QColor &color)
+{
+    linkColor_ = color;
+    if (!report_.summary.isEmpty())
+        setText(fittedText());
+}
+
+QString ResultLine::link(const QString &target, const QString &caption) const
+{
+    const QColor color = linkColor_.isValid() ? linkColor_ : palette().color(QPalette::Link);
+    return kLinkMarkup.arg(target, caption, color.name());
 }
 
 // The output's path gives way in its middle, the notes at their end.

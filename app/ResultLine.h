@@ -8,6 +8,7 @@
 
 #include "convert/ConversionJob.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QString>
 
@@ -27,6 +28,9 @@ ResultReport DescribeResult(const ConversionResult &result, const QString &outpu
 
 class ResultLine : public QLabel {
     Q_OBJECT
+    // The links' colour, for a skin that draws the line on a ground of its
+    // own; invalid: the palette's.
+    Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor)
 
 public:
     // Hidden until the first result.
@@ -35,12 +39,18 @@ public:
     void showResult(const ConversionResult &result, const QString &outputName);
     const ResultReport &report() const { return report_; }
 
+    QColor linkColor() const { return linkColor_; }
+    void setLinkColor(const QColor &color);
+
 private:
     // Two lines cut to the width; the tooltip has them whole.
     QString fittedText() const;
     void openLink(const QString &link) const;
 
+    QString link(const QString &target, const QString &caption) const;
+
     ResultReport report_;
+    QColor linkColor_;
 };
 
 } // namespace velloran
