@@ -67,7 +67,8 @@ constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.p
 // The decks and document the conversion writes, PowerPoint 97-2003 first.
 constexpr char kSaveFilter[] = "*.ppt|*.ppt|PowerPoint 演示文稿|*.pptx|OpenDocument 演示文稿|*.odp|"
                                "PDF 文档|*.pdf";
-// Proposed beside a source the user names, unless the user named the output.
+// Proposed for a source the user names, while the output box is empty or
+// holds the window's own proposal.
 constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
 // The captions stay as written, so the keys are shortcuts named in the
@@ -175,9 +176,6 @@ void TFrmwordtopdf::connectKeys()
     SetButtonKeys(*Button1, kHelpKeys);
     SetButtonKeys(*btnexit, kExitKeys);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, Button1, &QPushButton::click);
-    // Only what the user types names the output; the program's own
-    // proposals and restores do not.
-    connect(edtpdffileName, &QLineEdit::textEdited, this, [this] { outputNamedByUser_ = true; });
 }
 
 // The names are checked, and the question asked, here; the job itself runs on
@@ -272,13 +270,17 @@ void TFrmwordtopdf::openDeck(const QString &fileName)
     proposeOutputName();
 }
 
+// An output typed, chosen, dropped or restored stays; so does a refused
+// one, which the next conversion names again.
 void TFrmwordtopdf::proposeOutputName()
 {
-    if (outputNamedByUser_ && !edtpdffileName->text().isEmpty())
+    const QString current = edtpdffileName->text();
+    if (!current.isEmpty() && current != proposedOutput_)
         return;
     const QFileInfo source(edtdocFilename->text());
     const QString name = source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix);
-    edtpdffileName->setText(source.dir().filePath(name));
+    proposedOutput_ = QDir(ProposedOutputFolder(source.absolutePath())).filePath(name);
+    edtpdffileName->setText(proposedOutput_);
 }
 
 void TFrmwordtopdf::FormCreate()
@@ -294,14 +296,7 @@ void TFrmwordtopdf::FormClose()
 
 void TFrmwordtopdf::btnsavepdfClick()
 {
-    if (BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter)))
-        outputNamedByUser_ = true;
-}
-
-void TFrmwordtopdf::nameOutput(const QString &fileName)
-{
-    edtpdffileName->setText(fileName);
-    outputNamedByUser_ = true;
+    BrowseSaveFile(*edtpdffileName, QString::fromUtf8(kSaveFilter));
 }
 
 void TFrmwordtopdf::btnexitClick()
@@ -410,7 +405,7 @@ bool TFrmwordtopdf::dropOnBox(QLineEdit *box, QEvent *event)
     if (box == edtdocFilename)
         openDeck(fileName);
     else
-        nameOutput(fileName);
+        edtpdffileName->setText(fileName);
     return true;
 }
 
