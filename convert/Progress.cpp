@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -216,7 +217,8 @@ std::unique_ptr<ProgressDisplay> JobProgress::makeDisplay(bool showCancel)
     if (factory_)
         return factory_(showCancel);
     if (isApplication())
-        return std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(ProgressWindow()); });
+        return std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(ProgressWindow()); },
+                                             qobject_cast<QWidget *>(parent()));
     return std::make_unique<SilentProgressDisplay>();
 }
 
@@ -252,8 +254,8 @@ void JobProgress::retireDisplay()
     display_.reset();
 }
 
-TMyProgress::TMyProgress(bool showCancel, std::function<bool()> cancel)
-    : form_(std::make_unique<QWidget>(nullptr, kFormFlags)), cancel_(std::move(cancel))
+TMyProgress::TMyProgress(bool showCancel, std::function<bool()> cancel, QWidget *owner)
+    : owner_(owner), form_(std::make_unique<QWidget>(nullptr, kFormFlags)), cancel_(std::move(cancel))
 {
     form_->setWindowTitle(kFormCaption);
     form_->setFixedSize(kClientWidth, kClientHeight);
@@ -288,6 +290,17 @@ bool TMyProgress::IsShowing() const
 
 void TMyProgress::Show()
 {
+    showOverOwner();
+}
+
+// Made again whenever its flags change, so the tie to the owner is made at
+// each show.
+void TMyProgress::showOverOwner()
+{
+    if (owner_) {
+        form_->winId();
+        form_->windowHandle()->setTransientParent(owner_->window()->windowHandle());
+    }
     form_->show();
 }
 
@@ -310,7 +323,7 @@ void TMyProgress::ShowBusy(const QString &fileName)
     fileName_->setToolTip(fileName);
     // A range of 0 to 0 is Qt's busy bar.
     bar_->setRange(0, 0);
-    form_->show();
+    showOverOwner();
 }
 
 void TMyProgress::CancelClick()
@@ -329,7 +342,7 @@ void TMyProgress::setStaysOnTop(bool onTop)
     const bool visible = form_->isVisible();
     form_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (visible)
-        form_->show();
+        showOverOwner();
 }
 
 } // namespace velloran

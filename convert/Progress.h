@@ -9,6 +9,7 @@
 #include "convert/JobPhases.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -162,7 +163,9 @@ private:
 class TMyProgress : public ProgressDisplay {
 public:
     // cancel runs when Cancel is pressed; true when the stop was confirmed.
-    TMyProgress(bool showCancel, std::function<bool()> cancel);
+    // The window stands over owner's window, where there is one, so that a
+    // compositor that places windows itself puts it there.
+    TMyProgress(bool showCancel, std::function<bool()> cancel, QWidget *owner = nullptr);
     ~TMyProgress() override;
     TMyProgress(const TMyProgress &) = delete;
     TMyProgress &operator=(const TMyProgress &) = delete;
@@ -178,7 +181,10 @@ public:
 private:
     void CancelClick();
     void setStaysOnTop(bool onTop);
+    // Shows the form, transient for the owner's window.
+    void showOverOwner();
 
+    QPointer<QWidget> owner_;
     std::unique_ptr<QWidget> form_;
     QLabel *fileName_ = nullptr; // child of form_
     QProgressBar *bar_ = nullptr; // child of form_

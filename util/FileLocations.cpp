@@ -71,6 +71,11 @@ QString ProposedOutputFolder(const QString &sourceFolder)
     return sourceFolder;
 }
 
+QString ProgramCacheFolder()
+{
+    return WithSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)) + kProgramFolderName;
+}
+
 const FileLocations &AppFileLocations()
 {
     static const FileLocations locations = LocateFiles(GetAppDir(), QProcessEnvironment::systemEnvironment());

@@ -36,6 +36,10 @@ FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &envi
 // the source's folder when none of them can be written.
 QString ProposedOutputFolder(const QString &sourceFolder);
 
+// The program's folder in the user's cache folder, ending in "/": the
+// office's profile and the help viewer's log live there.
+QString ProgramCacheFolder();
+
 // The running program's locations, decided at the first call.
 const FileLocations &AppFileLocations();
 
