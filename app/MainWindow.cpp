@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/FileDrops.h"
+#include "app/JobNotice.h"
 #include "app/ResultLine.h"
 #include "app/Skin.h"
 #include "app/WindowControls.h"
@@ -9,6 +10,7 @@
 #include "convert/ConversionRunner.h"
 #include "convert/FontCheck.h"
 #include "convert/Progress.h"
+#include "platform/core/AppError.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
 #include "platform/properties/Components.h"
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -138,6 +141,8 @@ void TFrmwordtopdf::connectCommands()
     command(Button1, &TFrmwordtopdf::Button1Click);
     command(btnexit, &TFrmwordtopdf::btnexitClick);
     connect(runner_, &ConversionRunner::finished, this, [this](const ConversionResult &result) {
+        if (InBackground(*this))
+            NotifyFinishedJob(ResultHeadline(result), jobOutput_);
         finishConversion([this, result] {
             ReportUnmatchedFonts(jobSource_, result.unmatchedFonts);
             resultLine_->showResult(result, jobOutput_);
@@ -228,6 +233,8 @@ void TFrmwordtopdf::setConvertEnabled(bool enabled)
 
 void TFrmwordtopdf::finishConversion(const std::function<void()> &showOutcome)
 {
+    if (InBackground(*this))
+        AlertFinishedJob(*this);
     // A job that failed before it began its progress leaves the window
     // shown when it was accepted.
     progress_->EndProgress();
@@ -256,6 +263,19 @@ void TFrmwordtopdf::closeForExit()
         QApplication::closeAllWindows();
     else if (QWidget *question = QApplication::activeModalWidget())
         question->close();
+}
+
+void TFrmwordtopdf::endWithoutDisplay()
+{
+    progress_->RequestStopForExit();
+    try {
+        FormClose();
+    } catch (const AppError &error) {
+        // No box can show it.
+        std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
+    }
+    helpViewer_->close();
+    officeThread_.reset();
 }
 
 void TFrmwordtopdf::btnselwordClick()

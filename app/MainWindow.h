@@ -63,6 +63,11 @@ public:
     // close once it has returned.
     void closeForExit();
 
+    // Ends as closeForExit does, at once and without the event loop, for a
+    // program whose display has gone: the job is stopped and waited for,
+    // the names are stored, the help viewer and the office end.
+    void endWithoutDisplay();
+
     // Starts the office in the background, so that the first conversion
     // need not wait for it; a failure shows with that conversion.
     void connectOfficeEarly();

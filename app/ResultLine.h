@@ -26,6 +26,10 @@ struct ResultReport {
 
 ResultReport DescribeResult(const ConversionResult &result, const QString &outputName);
 
+// What a conversion did, in a few words: how many slides it converted, or
+// that it was stopped before writing anything.
+QString ResultHeadline(const ConversionResult &result);
+
 class ResultLine : public QLabel {
     Q_OBJECT
     // The links' colour, for a skin that draws the line on a ground of its

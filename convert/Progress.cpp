@@ -110,7 +110,8 @@ void JobProgress::BeginProgress(qint32 total, const QString &caption, bool showC
 bool JobProgress::StepProgress(qint32 delta)
 {
     std::unique_lock lock(mutex_);
-    answered_.wait(lock, [this] { return !asking_; });
+    // A program that ends stops the job whatever the answer would be.
+    answered_.wait(lock, [this] { return !asking_ || exiting_; });
     const bool stop = stopping();
     if (!open_)
         return stop;
@@ -180,9 +181,12 @@ void JobProgress::RequestStop()
 
 void JobProgress::RequestStopForExit()
 {
-    const std::lock_guard lock(mutex_);
-    exiting_ = true;
-    stopRequested_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        exiting_ = true;
+        stopRequested_ = true;
+    }
+    answered_.notify_all();
 }
 
 bool JobProgress::AskToStop(QWidget *owner)

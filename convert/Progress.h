@@ -100,7 +100,8 @@ public:
     // Ctrl-C.
     void RequestStop();
     // A stop for the running job and every later one, for a program that is
-    // ending: a job that has not yet begun its progress stops at its first step.
+    // ending: a job that has not yet begun its progress stops at its first
+    // step, and one held by the stop question goes on to stop at once.
     void RequestStopForExit();
 
     // A stop that needs no event to arrive: condition is asked at every step

@@ -75,6 +75,11 @@ HelpViewer::HelpViewer(QWidget *window) : QObject(window), window_(window), view
 
 HelpViewer::~HelpViewer()
 {
+    close();
+}
+
+void HelpViewer::close()
+{
     if (viewer_->state() == QProcess::NotRunning)
         return;
     viewer_->kill();

@@ -27,6 +27,9 @@ public:
     // A viewer still open ends with the program.
     ~HelpViewer() override;
 
+    // Ends a viewer that is open, and waits for its end.
+    void close();
+
     // Shows the help file; failures are shown in the boxes ShellOpen shows.
     void open(const QString &helpFile);
 
