@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
+#include "app/WindowControls.h"
 #include "platform/core/AppError.h"
 #include "util/MessageBoxes.h"
 #include "util/Translations.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QProxyStyle>
 
 #include <exception>
 
@@ -21,6 +23,34 @@ namespace {
 constexpr char kMessageEnd = '.';
 constexpr char kUnknownError[] = "Unknown error";
 
+// The icon theme's names for the message boxes' icons.
+constexpr struct {
+    QStyle::StandardPixmap pixmap;
+    const char *themeName;
+} kThemeIcons[] = {
+    {QStyle::SP_MessageBoxCritical, "dialog-error"},
+    {QStyle::SP_MessageBoxQuestion, "dialog-question"},
+    {QStyle::SP_MessageBoxWarning, "dialog-warning"},
+    {QStyle::SP_MessageBoxInformation, "dialog-information"},
+};
+
+// The platform's style, with the message boxes' icons taken from the
+// desktop's icon theme where it has them: they are drawn for any scale,
+// where the style's own are small bitmaps.
+class ThemeIconStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap pixmap, const QStyleOption *option, const QWidget *widget) const override
+    {
+        for (const auto &icon : kThemeIcons) {
+            if (icon.pixmap == pixmap && QIcon::hasThemeIcon(QLatin1String(icon.themeName)))
+                return QIcon::fromTheme(QLatin1String(icon.themeName));
+        }
+        return QProxyStyle::standardIcon(pixmap, option, widget);
+    }
+};
+
 } // namespace
 
 void PrepareApplication(QApplication &app)
@@ -31,6 +61,13 @@ void PrepareApplication(QApplication &app)
     app.setApplicationName(QLatin1String(kApplicationTitle));
     app.setWindowIcon(QIcon(QLatin1String(kApplicationIcon)));
     InstallQtTranslation(app);
+    // Owned by the application.
+    QApplication::setStyle(new ThemeIconStyle(QApplication::style()->name()));
+    // Every window and box in the main window's family, at the desktop's
+    // size, so that they look like one program.
+    QFont font = QApplication::font();
+    font.setFamilies({WindowFont().family()});
+    QApplication::setFont(font);
 }
 
 QString ErrorBoxText(const QString &message)

@@ -17,8 +17,9 @@ namespace velloran {
 inline constexpr char kApplicationTitle[] = "Velloran";
 inline constexpr char kApplicationIcon[] = ":/icons/velloran.png";
 
-// Names the application, gives it its icon, which its windows show, and
-// Qt's own texts in Chinese.
+// Names the application, gives it its icon, which its windows show, Qt's
+// own texts in Chinese, the window font's family and the icon theme's
+// message box icons.
 void PrepareApplication(QApplication &app);
 
 // The message, followed by "." when its last byte (UTF-8) sorts after ".".

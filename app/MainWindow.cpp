@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/FileDrops.h"
+#include "app/JobNotice.h"
 #include "app/ResultLine.h"
 #include "app/Skin.h"
 #include "app/WindowControls.h"
@@ -9,6 +10,7 @@
 #include "convert/ConversionRunner.h"
 #include "convert/FontCheck.h"
 #include "convert/Progress.h"
+#include "platform/core/AppError.h"
 #include "platform/formats/OutputFormats.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
@@ -33,6 +35,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -65,7 +68,8 @@ constexpr char kExitCaption[] = "退出";
 // window has always offered, then any file.
 constexpr char kOpenFilter[] = "演示文稿|*.ppt;*.pptx;*.pps;*.ppsx;*.pot;*.potx;*.odp;*.fodp;*.otp|"
                                "*.ppt|*.ppt|所有文件|*";
-// Proposed beside a source the user names, unless the user named the output.
+// Proposed for a source the user names, while the output box is empty or
+// holds the window's own proposal.
 constexpr char kProposedOutputSuffix[] = "_图片版.ppt";
 
 // The captions stay as written, so the keys are shortcuts named in the
@@ -144,6 +148,8 @@ void TFrmwordtopdf::connectCommands()
     command(Button1, &TFrmwordtopdf::Button1Click);
     command(btnexit, &TFrmwordtopdf::btnexitClick);
     connect(runner_, &ConversionRunner::finished, this, [this](const ConversionResult &result) {
+        if (InBackground(*this))
+            NotifyFinishedJob(ResultHeadline(result), jobOutput_);
         finishConversion([this, result] {
             ReportUnmatchedFonts(jobSource_, result.unmatchedFonts);
             resultLine_->showResult(result, jobOutput_);
@@ -182,9 +188,6 @@ void TFrmwordtopdf::connectKeys()
     SetButtonKeys(*Button1, kHelpKeys);
     SetButtonKeys(*btnexit, kExitKeys);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, Button1, &QPushButton::click);
-    // Only what the user types names the output; the program's own
-    // proposals and restores do not.
-    connect(edtpdffileName, &QLineEdit::textEdited, this, [this] { outputNamedByUser_ = true; });
 }
 
 // The names are checked, and the question asked, here; the job itself runs on
@@ -237,6 +240,8 @@ void TFrmwordtopdf::setConvertEnabled(bool enabled)
 
 void TFrmwordtopdf::finishConversion(const std::function<void()> &showOutcome)
 {
+    if (InBackground(*this))
+        AlertFinishedJob(*this);
     // A job that failed before it began its progress leaves the window
     // shown when it was accepted.
     progress_->EndProgress();
@@ -267,6 +272,19 @@ void TFrmwordtopdf::closeForExit()
         question->close();
 }
 
+void TFrmwordtopdf::endWithoutDisplay()
+{
+    progress_->RequestStopForExit();
+    try {
+        FormClose();
+    } catch (const AppError &error) {
+        // No box can show it.
+        std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
+    }
+    helpViewer_->close();
+    officeThread_.reset();
+}
+
 void TFrmwordtopdf::btnselwordClick()
 {
     if (BrowseOpenFile(*edtdocFilename, QString::fromUtf8(kOpenFilter)))
@@ -279,13 +297,17 @@ void TFrmwordtopdf::openDeck(const QString &fileName)
     proposeOutputName();
 }
 
+// An output typed, chosen, dropped or restored stays; so does a refused
+// one, which the next conversion names again.
 void TFrmwordtopdf::proposeOutputName()
 {
-    if (outputNamedByUser_ && !edtpdffileName->text().isEmpty())
+    const QString current = edtpdffileName->text();
+    if (!current.isEmpty() && current != proposedOutput_)
         return;
     const QFileInfo source(edtdocFilename->text());
     const QString name = source.completeBaseName() + QString::fromUtf8(kProposedOutputSuffix);
-    edtpdffileName->setText(source.dir().filePath(name));
+    proposedOutput_ = QDir(ProposedOutputFolder(source.absolutePath())).filePath(name);
+    edtpdffileName->setText(proposedOutput_);
 }
 
 void TFrmwordtopdf::FormCreate()
@@ -301,14 +323,7 @@ void TFrmwordtopdf::FormClose()
 
 void TFrmwordtopdf::btnsavepdfClick()
 {
-    if (BrowseSaveFile(*edtpdffileName, saveFilter()))
-        outputNamedByUser_ = true;
-}
-
-void TFrmwordtopdf::nameOutput(const QString &fileName)
-{
-    edtpdffileName->setText(fileName);
-    outputNamedByUser_ = true;
+    BrowseSaveFile(*edtpdffileName, saveFilter());
 }
 
 void TFrmwordtopdf::btnexitClick()
@@ -417,7 +432,7 @@ bool TFrmwordtopdf::dropOnBox(QLineEdit *box, QEvent *event)
     if (box == edtdocFilename)
         openDeck(fileName);
     else
-        nameOutput(fileName);
+        edtpdffileName->setText(fileName);
     return true;
 }
 

@@ -54,14 +54,19 @@ public:
     void Button1Click();
 
     // Puts the deck into the source box, as a deck dropped or given on the
-    // command line, and proposes an output beside it unless the user named
-    // one in this window.
+    // command line, and proposes an output for it where the output box is
+    // empty or holds an earlier proposal.
     void openDeck(const QString &fileName);
 
     // Closes every window as the user would, for a program asked to end: a
     // running conversion is stopped without a question, and the windows
     // close once it has returned.
     void closeForExit();
+
+    // Ends as closeForExit does, at once and without the event loop, for a
+    // program whose display has gone: the job is stopped and waited for,
+    // the names are stored, the help viewer and the office end.
+    void endWithoutDisplay();
 
     // Starts the office in the background, so that the first conversion
     // need not wait for it; a failure shows with that conversion.
@@ -100,7 +105,6 @@ private:
     void finishConversion(const std::function<void()> &showOutcome);
     void closeOnceConverted();
     void proposeOutputName();
-    void nameOutput(const QString &fileName);
     bool dropOnBox(QLineEdit *box, QEvent *event);
 
     QGroupBox *GroupBox1;
@@ -125,9 +129,9 @@ private:
     // its result line the output.
     QString jobSource_;
     QString jobOutput_;
-    // The user typed, chose or dropped the output in this window: a source
-    // then named keeps it. A restored output is no choice of this session.
-    bool outputNamedByUser_ = false;
+    // The output the window last proposed: a source named later replaces
+    // it, as it replaces no name of the user's.
+    QString proposedOutput_;
     bool shown_ = false;
     bool closingForExit_ = false;
     // The user confirmed a stop to close the window: it closes once the

@@ -11,7 +11,8 @@
 namespace velloran {
 namespace {
 
-const QString kConvertedSummary = QStringLiteral("已转换 %1/%2 张幻灯片 →");
+const QString kConvertedCount = QStringLiteral("已转换 %1/%2 张幻灯片");
+const QString kTowardsOutput = QStringLiteral(" →");
 const QString kNothingWritten = QStringLiteral("已终止，未写出文件");
 const QString kStoppedNote = QStringLiteral("已终止，保留已转换的 %1 张幻灯片");
 const QString kLeftOutNote = QStringLiteral("只转换了前 %1 张，其余 %2 张未转换");
@@ -21,17 +22,14 @@ const QString kOpenFolderLink = QStringLiteral("打开所在文件夹");
 
 const QString kOpenTarget = QStringLiteral("open");
 const QString kFolderTarget = QStringLiteral("folder");
-const QString kLinkMarkup = QStringLiteral("<a href=\"%1\">%2</a>");
+// Coloured where it is written: rich text would colour a bare link in the
+// application's palette, not the line's.
+const QString kLinkMarkup = QStringLiteral("<a href=\"%1\" style=\"color:%3\">%2</a>");
 const QString kLineBreakMarkup = QStringLiteral("<br>");
 constexpr QChar kSpace = QLatin1Char(' ');
 constexpr QChar kLineBreak = QLatin1Char('\n');
 // Kept by rich text, where plain spaces run together.
 constexpr QChar kGap = QChar(0x3000);
-
-QString link(const QString &target, const QString &caption)
-{
-    return kLinkMarkup.arg(target, caption);
-}
 
 } // namespace
 
@@ -45,11 +43,27 @@ QString ResultReport::text() const
     return all;
 }
 
+namespace {
+
+// A stop before the first picture slide leaves no output; a later one
+// saves the slides made so far.
+bool Written(const ConversionResult &result)
+{
+    return !result.stopped || result.savedSlides > 0;
+}
+
+} // namespace
+
+QString ResultHeadline(const ConversionResult &result)
+{
+    if (!Written(result))
+        return kNothingWritten;
+    return kConvertedCount.arg(result.savedSlides).arg(result.sourceSlides);
+}
+
 ResultReport DescribeResult(const ConversionResult &result, const QString &outputName)
 {
-    // A stop before the first picture slide leaves no output; a later one
-    // saves the slides made so far.
-    const bool written = !result.stopped || result.savedSlides > 0;
+    const bool written = Written(result);
     QStringList notes;
     if (result.stopped && written)
         notes << kStoppedNote.arg(result.savedSlides);
@@ -58,8 +72,8 @@ ResultReport DescribeResult(const ConversionResult &result, const QString &outpu
     if (!result.unmatchedFonts.isEmpty())
         notes << UnmatchedFontsMessage(result.unmatchedFonts);
     if (!written)
-        return {kNothingWritten, {}, notes.join(kNoteSeparator)};
-    return {kConvertedSummary.arg(result.savedSlides).arg(result.sourceSlides), outputName, notes.join(kNoteSeparator)};
+        return {ResultHeadline(result), {}, notes.join(kNoteSeparator)};
+    return {ResultHeadline(result) + kTowardsOutput, outputName, notes.join(kNoteSeparator)};
 }
 
 ResultLine::ResultLine(QWidget *parent) : QLabel(parent)
@@ -77,6 +91,19 @@ void ResultLine::showResult(const ConversionResult &result, const QString &outpu
     setText(fittedText());
     setToolTip(report_.text());
     show();
+}
+
+void ResultLine::setLinkColor(const QColor &color)
+{
+    linkColor_ = color;
+    if (!report_.summary.isEmpty())
+        setText(fittedText());
+}
+
+QString ResultLine::link(const QString &target, const QString &caption) const
+{
+    const QColor color = linkColor_.isValid() ? linkColor_ : palette().color(QPalette::Link);
+    return kLinkMarkup.arg(target, caption, color.name());
 }
 
 // The output's path gives way in its middle, the notes at their end.

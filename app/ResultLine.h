@@ -8,6 +8,7 @@
 
 #include "convert/ConversionJob.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QString>
 
@@ -25,8 +26,15 @@ struct ResultReport {
 
 ResultReport DescribeResult(const ConversionResult &result, const QString &outputName);
 
+// What a conversion did, in a few words: how many slides it converted, or
+// that it was stopped before writing anything.
+QString ResultHeadline(const ConversionResult &result);
+
 class ResultLine : public QLabel {
     Q_OBJECT
+    // The links' colour, for a skin that draws the line on a ground of its
+    // own; invalid: the palette's.
+    Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor)
 
 public:
     // Hidden until the first result.
@@ -35,12 +43,18 @@ public:
     void showResult(const ConversionResult &result, const QString &outputName);
     const ResultReport &report() const { return report_; }
 
+    QColor linkColor() const { return linkColor_; }
+    void setLinkColor(const QColor &color);
+
 private:
     // Two lines cut to the width; the tooltip has them whole.
     QString fittedText() const;
     void openLink(const QString &link) const;
 
+    QString link(const QString &target, const QString &caption) const;
+
     ResultReport report_;
+    QColor linkColor_;
 };
 
 } // namespace velloran

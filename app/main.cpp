@@ -1,6 +1,7 @@
 // Velloran: turns a presentation into a picture presentation.
 
 #include "app/Application.h"
+#include "app/DisplayLoss.h"
 #include "app/MainWindow.h"
 #include "platform/core/EndSignals.h"
 #include "util/FileLocations.h"
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
     // behind.
     const velloran::EndSignals endSignals({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&endSignals, &velloran::EndSignals::received, &window, &velloran::TFrmwordtopdf::closeForExit);
+    // So does a display that goes away, as far as a program can without one.
+    const velloran::DisplayLossWatch displayLoss([&window] { window.endWithoutDisplay(); });
     window.show();
     // The office starts while the user names the files, so that the first
     // conversion does not wait for it; a failure shows with that conversion.

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -112,7 +113,8 @@ void JobProgress::BeginProgress(qint32 total, const QString &caption, bool showC
 bool JobProgress::StepProgress(qint32 delta)
 {
     std::unique_lock lock(mutex_);
-    answered_.wait(lock, [this] { return !asking_; });
+    // A program that ends stops the job whatever the answer would be.
+    answered_.wait(lock, [this] { return !asking_ || exiting_; });
     const bool stop = stopping();
     if (!open_)
         return stop;
@@ -182,9 +184,12 @@ void JobProgress::RequestStop()
 
 void JobProgress::RequestStopForExit()
 {
-    const std::lock_guard lock(mutex_);
-    exiting_ = true;
-    stopRequested_ = true;
+    {
+        const std::lock_guard lock(mutex_);
+        exiting_ = true;
+        stopRequested_ = true;
+    }
+    answered_.notify_all();
 }
 
 bool JobProgress::AskToStop(QWidget *owner)
@@ -219,7 +224,8 @@ std::unique_ptr<ProgressDisplay> JobProgress::makeDisplay(bool showCancel)
     if (factory_)
         return factory_(showCancel);
     if (isApplication())
-        return std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(ProgressWindow()); });
+        return std::make_unique<TMyProgress>(showCancel, [this] { return AskToStop(ProgressWindow()); },
+                                             qobject_cast<QWidget *>(parent()));
     return std::make_unique<SilentProgressDisplay>();
 }
 
@@ -255,8 +261,8 @@ void JobProgress::retireDisplay()
     display_.reset();
 }
 
-TMyProgress::TMyProgress(bool showCancel, std::function<bool()> cancel)
-    : form_(std::make_unique<QWidget>(nullptr, kFormFlags)), cancel_(std::move(cancel))
+TMyProgress::TMyProgress(bool showCancel, std::function<bool()> cancel, QWidget *owner)
+    : owner_(owner), form_(std::make_unique<QWidget>(nullptr, kFormFlags)), cancel_(std::move(cancel))
 {
     form_->setWindowTitle(kFormCaption);
     form_->setFixedSize(kClientWidth, kClientHeight);
@@ -291,6 +297,17 @@ bool TMyProgress::IsShowing() const
 
 void TMyProgress::Show()
 {
+    showOverOwner();
+}
+
+// Made again whenever its flags change, so the tie to the owner is made at
+// each show.
+void TMyProgress::showOverOwner()
+{
+    if (owner_) {
+        form_->winId();
+        form_->windowHandle()->setTransientParent(owner_->window()->windowHandle());
+    }
     form_->show();
 }
 
@@ -313,7 +330,7 @@ void TMyProgress::ShowBusy(const QString &fileName)
     fileName_->setToolTip(fileName);
     // A range of 0 to 0 is Qt's busy bar.
     bar_->setRange(0, 0);
-    form_->show();
+    showOverOwner();
 }
 
 void TMyProgress::CancelClick()
@@ -332,7 +349,7 @@ void TMyProgress::setStaysOnTop(bool onTop)
     const bool visible = form_->isVisible();
     form_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (visible)
-        form_->show();
+        showOverOwner();
 }
 
 } // namespace velloran

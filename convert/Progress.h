@@ -10,6 +10,7 @@
 #include "platform/core/ThreadHandOff.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -100,7 +101,8 @@ public:
     // Ctrl-C.
     void RequestStop();
     // A stop for the running job and every later one, for a program that is
-    // ending: a job that has not yet begun its progress stops at its first step.
+    // ending: a job that has not yet begun its progress stops at its first
+    // step, and one held by the stop question goes on to stop at once.
     void RequestStopForExit();
 
     // A stop that needs no event to arrive: condition is asked at every step
@@ -161,7 +163,9 @@ private:
 class TMyProgress : public ProgressDisplay {
 public:
     // cancel runs when Cancel is pressed; true when the stop was confirmed.
-    TMyProgress(bool showCancel, std::function<bool()> cancel);
+    // The window stands over owner's window, where there is one, so that a
+    // compositor that places windows itself puts it there.
+    TMyProgress(bool showCancel, std::function<bool()> cancel, QWidget *owner = nullptr);
     ~TMyProgress() override;
     TMyProgress(const TMyProgress &) = delete;
     TMyProgress &operator=(const TMyProgress &) = delete;
@@ -177,7 +181,10 @@ public:
 private:
     void CancelClick();
     void setStaysOnTop(bool onTop);
+    // Shows the form, transient for the owner's window.
+    void showOverOwner();
 
+    QPointer<QWidget> owner_;
     std::unique_ptr<QWidget> form_;
     QLabel *fileName_ = nullptr; // child of form_
     QProgressBar *bar_ = nullptr; // child of form_

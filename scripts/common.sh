@@ -7,12 +7,12 @@ PACKAGES=(
   cmake g++ make pkg-config clang libclang-rt-dev ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libreoffice-impress libreoffice-dev libreoffice-dev-common
-  libjpeg62-turbo-dev libglib2.0-dev libfontconfig-dev shared-mime-info
+  libjpeg62-turbo-dev libglib2.0-dev libfontconfig-dev libxcb1-dev shared-mime-info
   googletest libgtest-dev
   fonts-arphic-gbsn00lp fonts-noto-cjk
   fonts-crosextra-carlito fonts-crosextra-caladea "fonts-liberation2|fonts-liberation" fonts-arphic-gkai00mp
   xvfb xauth poppler-utils
-  fp-utils desktop-file-utils xchm qt6-translations-l10n
+  fp-utils desktop-file-utils xchm qt6-translations-l10n adwaita-icon-theme
   # What the tests call that a minimal root lacks: chattr, ps and pgrep, the
   # package's checks.
   e2fsprogs procps util-linux lintian appstream dpkg-dev debhelper fakeroot file

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -58,6 +59,21 @@ FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &envi
         return {appDir, appDir};
     return {xdgBase(environment, kCacheVariable, kDefaultCache) + kProgramFolderName,
             xdgBase(environment, kConfigVariable, kDefaultConfig) + kProgramFolderName};
+}
+
+QString ProposedOutputFolder(const QString &sourceFolder)
+{
+    for (const QString &folder : {sourceFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                  QDir::homePath()}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && IsWritableFolder(folder))
+            return folder;
+    }
+    return sourceFolder;
+}
+
+QString ProgramCacheFolder()
+{
+    return WithSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)) + kProgramFolderName;
 }
 
 const FileLocations &AppFileLocations()

@@ -31,6 +31,15 @@ bool IsWritableFolder(const QString &folder);
 // user, with the XDG variables and HOME taken from environment.
 FileLocations LocateFiles(const QString &appDir, const QProcessEnvironment &environment);
 
+// Where an output is proposed for a source in sourceFolder: there when the
+// user may write it, else the user's documents folder, else the home folder;
+// the source's folder when none of them can be written.
+QString ProposedOutputFolder(const QString &sourceFolder);
+
+// The program's folder in the user's cache folder, ending in "/": the
+// office's profile and the help viewer's log live there.
+QString ProgramCacheFolder();
+
 // The running program's locations, decided at the first call.
 const FileLocations &AppFileLocations();
 

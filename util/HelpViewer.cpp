@@ -1,6 +1,7 @@
 #include "util/HelpViewer.h"
 
 #include "platform/core/PrivateFiles.h"
+#include "platform/shell/RaiseWindows.h"
 #include "platform/shell/ShellOpen.h"
 #include "util/FileLocations.h"
 #include "util/Shell.h"
@@ -20,6 +21,9 @@ namespace {
 constexpr char kHelpVerb[] = "open";
 constexpr char kConfigFolderName[] = "help-viewer/";
 constexpr char kConfigHomeVariable[] = "XDG_CONFIG_HOME";
+// What the viewer says on its standard output and error, in the program's
+// cache folder: its toolkit's warnings are no business of our terminal.
+constexpr char kViewerLogName[] = "help-viewer.log";
 // xchm's own settings file in its configuration folder. Its first window
 // takes this size and place, with the contents pane this wide: room for the
 // pages' widest lines and the contents' titles. Later sizes are the user's,
@@ -71,6 +75,11 @@ HelpViewer::HelpViewer(QWidget *window) : QObject(window), window_(window), view
 
 HelpViewer::~HelpViewer()
 {
+    close();
+}
+
+void HelpViewer::close()
+{
     if (viewer_->state() == QProcess::NotRunning)
         return;
     viewer_->kill();
@@ -79,8 +88,10 @@ HelpViewer::~HelpViewer()
 
 void HelpViewer::open(const QString &helpFile)
 {
-    if (viewer_->state() != QProcess::NotRunning)
+    if (viewer_->state() != QProcess::NotRunning) {
+        shell::RaiseWindowsOf(viewer_->processId());
         return;
+    }
     QString executable;
     const int found = shell::AssociatedExecutable(helpFile, QLatin1String(kHelpVerb), executable);
     if (!shell::succeeded(found)) {
@@ -106,9 +117,11 @@ void HelpViewer::start(const QString &program, const QString &helpFile)
     if (const QString config = PreparedConfigFolder(); !config.isEmpty())
         environment.insert(QLatin1String(kConfigHomeVariable), config);
     viewer_->setProcessEnvironment(environment);
-    // The viewer's output is its own business, as for a program the desktop
-    // starts.
-    viewer_->setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer_->setProcessChannelMode(QProcess::MergedChannels);
+    if (const QString cache = ProgramCacheFolder(); MakePrivateFolder(cache))
+        viewer_->setStandardOutputFile(cache + QLatin1String(kViewerLogName));
+    else
+        viewer_->setStandardOutputFile(QProcess::nullDevice());
     viewer_->setStandardInputFile(QProcess::nullDevice());
     viewer_->start(program, {helpFile});
 }

@@ -2,7 +2,8 @@
 
 // The help file in one viewer per program. When the desktop opens help files
 // with xchm, the viewer is a process of ours: asked again while it runs, the
-// program leaves it be; once it ends it is reaped; and it opens large enough
+// program brings it to the front; once it ends it is reaped; what it prints
+// goes to a log in the program's cache folder; and it opens large enough
 // to show its contents pane beside the page. Any other associated program is
 // started through the desktop, as a file manager would.
 
@@ -25,6 +26,9 @@ public:
     explicit HelpViewer(QWidget *window = nullptr);
     // A viewer still open ends with the program.
     ~HelpViewer() override;
+
+    // Ends a viewer that is open, and waits for its end.
+    void close();
 
     // Shows the help file; failures are shown in the boxes ShellOpen shows.
     void open(const QString &helpFile);

@@ -17,6 +17,9 @@
 
 namespace velloran::office {
 
+// The name every office thread carries.
+inline constexpr char kOfficeThreadName[] = "office";
+
 class OfficeThread {
 public:
     // Talks to the office that settings find or start.

@@ -9,6 +9,7 @@
 #include "tests/support/ModalCatcher.h"
 #include "tests/support/SkipOrFail.h"
 
+#include "util/FileLocations.h"
 #include "util/HelpViewer.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ TEST_F(HelpViewerTest, TheViewerOpensAtASizeThatShowsItsContents)
 }
 
 // The real viewer on a display of the test's own: one process for two
-// requests, none left once it has ended.
+// requests, none left once it has ended, and what it printed in its log.
 TEST_F(HelpViewerTest, TheRealViewerRunsOnceAndIsReaped)
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/xchm")) || QStandardPaths::findExecutable(QLatin1String(kXvfb)).isEmpty()) {
@@ -152,6 +153,7 @@ TEST_F(HelpViewerTest, TheRealViewerRunsOnceAndIsReaped)
         ASSERT_TRUE(endViewer(viewer));
         EXPECT_TRUE(reaped(pid));
     }
+    EXPECT_TRUE(QFileInfo::exists(ProgramCacheFolder() + QStringLiteral("help-viewer.log")));
 
     QFile::remove(test::desktopEnvironment().realHelpViewer);
     qputenv("DISPLAY", savedDisplay);

@@ -153,7 +153,12 @@ std::vector<qint64> processesMentioning(const QString &text)
 
 QString pipeFileOf(const QString &pipeName)
 {
-    return QDir(QString::fromLatin1(kPipeFolder)).filePath(pipeFilePrefix(::getuid()) + pipeName);
+    return pipeFileOf(pipeName, ::getuid());
+}
+
+QString pipeFileOf(const QString &pipeName, uint user)
+{
+    return QDir(QString::fromLatin1(kPipeFolder)).filePath(pipeFilePrefix(user) + pipeName);
 }
 
 QStringList pipeSocketsOf(uint user)

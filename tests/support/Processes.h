@@ -26,8 +26,10 @@ std::vector<qint64> officesOnPipe(const QString &pipeName);
 // The live processes whose command line holds text, such as the offices
 // started on the profiles in a folder.
 std::vector<qint64> processesMentioning(const QString &text);
-// Where the office keeps the socket file of the pipe while it listens.
+// Where the office keeps the socket file of the pipe while it listens: an
+// office of this process's user, or of the user named.
 QString pipeFileOf(const QString &pipeName);
+QString pipeFileOf(const QString &pipeName, uint user);
 // The socket files of the user's office pipes.
 QStringList pipeSocketsOf(uint user);
 // The socket files the process has bound, such as an office's pipe files.

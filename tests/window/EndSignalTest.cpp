@@ -9,8 +9,10 @@
 #include "settings/ControlState.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/ModalCatcher.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/ProgramHome.h"
 #include "tests/support/Processes.h"
+#include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
 #include "tests/support/WindowConversion.h"
 #include "util/FileLocations.h"
@@ -29,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 #include <csignal>
 #include <ostream>
@@ -47,15 +50,16 @@ constexpr int kDeckSlides = 5;
 const QString kSettingsTurn = QStringLiteral("window_tests.lock");
 
 // The pipe of the office the program starts, as the program names it from
-// its cache folder.
-QString pipeNameFor(const QProcessEnvironment &environment)
+// its cache folder and its user.
+QString pipeNameFor(const QProcessEnvironment &environment, uint user = ::getuid())
 {
     const QByteArray cacheVariable = kCacheVariable.toLatin1();
     const QByteArray saved = qgetenv(cacheVariable.constData());
     qputenv(cacheVariable.constData(), environment.value(kCacheVariable).toLocal8Bit());
-    const QString pipeName = office::defaultOfficeSettings().pipeName;
+    QString pipeName = office::defaultOfficeSettings().pipeName;
     qputenv(cacheVariable.constData(), saved);
-    return pipeName;
+    const QString thisUser = QString::number(::getuid());
+    return pipeName.replace(pipeName.indexOf(thisUser), thisUser.size(), QString::number(user));
 }
 
 // Waits until the office listens on the pipe: its socket file appears. The
@@ -119,45 +123,65 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest,
     [](const ::testing::TestParamInfo<EndSignalCase> &info) { return std::string(info.param.label); });
 
 // The program opened with a deck, as a file manager's "open with" starts it,
-// from the deck's folder with a name relative to it: the source box holds the
-// deck's full path and the output is proposed beside it, as the settings
-// that the program stores when it is ended show. A copy of the program in a
-// folder of its own, with a home of its own, keeps its settings file from the
-// other tests'.
-TEST(OpenWith, TheProgramStartsWithTheDeckAndProposesAnOutputBesideIt)
+// from the deck's folder with a name relative to it, by a user without
+// rights of root: the source box holds the deck's full path and the output
+// is proposed beside it where the user may write there, else in the user's
+// documents folder, as the settings that the program stores when it is
+// ended show. A copy of the program in a folder of the user's, with a home
+// of its own, keeps its settings beside it, apart from the other tests'.
+TEST(OpenWith, TheProgramStartsWithTheDeckAndProposesAnOutputTheUserMayWrite)
 {
-    const test::ProgramHome home;
-    QProcessEnvironment environment = home.environment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QDir programFolder(home.folder("data"));
-    const QString program = programFolder.filePath(QFileInfo(kProgram).fileName());
-    ASSERT_TRUE(QFile::copy(kProgram, program));
-    const QDir deckFolder(home.folder("home"));
+    const std::optional<test::UserAccount> user = test::unprivilegedUser();
+    if (!user) {
+        VELLORAN_SKIP_OR_FAIL("no unprivileged account to run the program as");
+        return;
+    }
     const QString deckName = QStringLiteral("季度 报告.pptx");
+    const QString proposedName = QStringLiteral("季度 报告_图片版.ppt");
+    const struct {
+        const char *label;
+        const char *deckFolder;
+        bool usersOwn;
+        const char *proposedIn;
+    } cases[] = {
+        {"a folder of the user's", "home", true, "home"},
+        {"a folder of root's", "shared", false, "home/Documents"},
+    };
+    for (const auto &c : cases) {
+        const test::ProgramHome home(*user);
+        QProcessEnvironment environment = home.environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QDir programFolder(home.folder("data"));
+        const QString program = programFolder.filePath(QFileInfo(kProgram).fileName());
+        ASSERT_TRUE(QFile::copy(kProgram, program));
+        ASSERT_TRUE(test::giveTo(program, *user));
+        const QDir documents(home.folder("home/Documents"));
+        ASSERT_TRUE(documents.mkpath(QStringLiteral(".")) && test::giveTo(documents.path(), *user));
+        const QDir deckFolder(home.folder(c.deckFolder));
+        ASSERT_TRUE(deckFolder.mkpath(QStringLiteral(".")));
+        ASSERT_EQ(QFileInfo(deckFolder.path()).ownerId() == user->uid, c.usersOwn) << c.label;
 
-    QProcess started;
-    started.setProcessEnvironment(environment);
-    started.setWorkingDirectory(deckFolder.path());
-    started.start(program, {deckName});
-    ASSERT_TRUE(started.waitForStarted());
-    // The window is up and listens for the signal once its office is started.
-    ASSERT_TRUE(waitForPipeFile(test::pipeFileOf(pipeNameFor(environment))));
-    ::kill(static_cast<pid_t>(started.processId()), SIGTERM);
-    ASSERT_TRUE(started.waitForFinished(kEventWaitMs));
-    EXPECT_EQ(started.exitCode(), 0) << started.readAllStandardError().toStdString();
+        QProcess started;
+        started.setWorkingDirectory(deckFolder.path());
+        test::startAs(started, *user, 022, program, {deckName}, environment);
+        ASSERT_TRUE(started.waitForStarted());
+        // The window is up and listens for the signal once its office is started.
+        ASSERT_TRUE(waitForPipeFile(test::pipeFileOf(pipeNameFor(environment, user->uid), user->uid))) << c.label;
+        ::kill(static_cast<pid_t>(started.processId()), SIGTERM);
+        ASSERT_TRUE(started.waitForFinished(kEventWaitMs));
+        EXPECT_EQ(started.exitCode(), 0) << started.readAllStandardError().toStdString();
 
-    QLockFile settingsTurn(GetAppDir() + kSettingsTurn);
-    settingsTurn.setStaleLockTime(0);
-    ASSERT_TRUE(settingsTurn.lock());
-    QFile::remove(SettingsFileName());
-    const TFrmwordtopdf window;
-    // Where the copy keeps them: beside itself, or for root in its settings
-    // folder.
-    const QString settingsFile = QFileInfo(ChangeFileExt(program, QLatin1String(kSettingsFileExt))).fileName();
-    RestoreAppSettings(LocateFiles(programFolder.path() + QLatin1Char('/'), environment).settingsBase + settingsFile);
-    EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->text(), deckFolder.filePath(deckName));
-    EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->text(),
-              deckFolder.filePath(QStringLiteral("季度 报告_图片版.ppt")));
+        QLockFile settingsTurn(GetAppDir() + kSettingsTurn);
+        settingsTurn.setStaleLockTime(0);
+        ASSERT_TRUE(settingsTurn.lock());
+        QFile::remove(SettingsFileName());
+        const TFrmwordtopdf window;
+        RestoreAppSettings(ChangeFileExt(program, QLatin1String(kSettingsFileExt)));
+        EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->text(),
+                  deckFolder.filePath(deckName)) << c.label;
+        EXPECT_EQ(window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->text(),
+                  QDir(home.folder(c.proposedIn)).filePath(proposedName)) << c.label;
+    }
 }
 
 // In this process, where the stop for an ending program that it leaves set

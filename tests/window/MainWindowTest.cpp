@@ -330,9 +330,9 @@ TEST_F(MainWindowBrowse, DialogsOfferEveryDeckAndEveryOutput)
 }
 
 // A source chosen or given on the command line proposes an output beside
-// it, unless the user typed or chose the output in this window; an output
-// the program put there is no choice of the user's.
-TEST_F(MainWindowBrowse, ASourceProposesItsOwnOutputUnlessTheUserNamedOne)
+// it while the output box is empty or holds an earlier proposal; a name of
+// the user's, or one restored from the last session, stays.
+TEST_F(MainWindowBrowse, ASourceProposesItsOwnOutputUnlessTheBoxHoldsAName)
 {
     const QString deck = path(QStringLiteral("季度 报告.v2.pptx"));
     const QString proposed = path(QStringLiteral("季度 报告.v2_图片版.ppt"));
@@ -350,7 +350,9 @@ TEST_F(MainWindowBrowse, ASourceProposesItsOwnOutputUnlessTheUserNamedOne)
         bool kept;
     } outputs[] = {
         {"none", [](TFrmwordtopdf &) {}, false},
-        {"put there by the program", [&](TFrmwordtopdf &w) { edit(w, "edtpdffileName")->setText(named); }, false},
+        {"proposed for an earlier source", [&](TFrmwordtopdf &w) { w.openDeck(path(QStringLiteral("earlier.odp"))); },
+         false},
+        {"restored", [&](TFrmwordtopdf &w) { edit(w, "edtpdffileName")->setText(named); }, true},
         {"typed", [&](TFrmwordtopdf &w) { QTest::keyClicks(edit(w, "edtpdffileName"), named); }, true},
         {"chosen",
          [&](TFrmwordtopdf &w) {
@@ -372,22 +374,35 @@ TEST_F(MainWindowBrowse, ASourceProposesItsOwnOutputUnlessTheUserNamedOne)
 }
 
 // A window made again restores the stored names first; a deck then given, as
-// "open with" gives it, takes the source box and proposes its own output
-// over the stored one, which belonged to the stored source.
-TEST_F(MainWindowBrowse, ADeckGivenAfterTheRestoreProposesItsOwnOutput)
+// "open with" gives it, takes the source box and keeps the stored output,
+// one the conversion refused included, which it names again only when 转换
+// is pressed. An empty one gets a proposal.
+TEST_F(MainWindowBrowse, ADeckGivenAfterTheRestoreKeepsTheStoredOutput)
 {
     const QString deck = path(QStringLiteral("given.odp"));
-    for (const QString &storedOutput : {QString(), path(QStringLiteral("stored out.ppt"))}) {
+    const struct {
+        const char *label;
+        QString stored;
+        QString expected;
+    } cases[] = {
+        {"empty", QString(), path(QStringLiteral("given_图片版.ppt"))},
+        {"named", path(QStringLiteral("stored out.ppt")), path(QStringLiteral("stored out.ppt"))},
+        {"refused", path(QStringLiteral("x.docx")), path(QStringLiteral("x.docx"))},
+    };
+    for (const auto &c : cases) {
         {
             TFrmwordtopdf window;
+            window.show();
             edit(window, "edtdocFilename")->setText(path(QStringLiteral("stored.ppt")));
-            edit(window, "edtpdffileName")->setText(storedOutput);
+            edit(window, "edtpdffileName")->setText(c.stored);
             window.close();
         }
+        test::MessageBoxCatcher catcher;
         TFrmwordtopdf window;
         window.openDeck(deck);
-        EXPECT_EQ(edit(window, "edtdocFilename")->text(), deck);
-        EXPECT_EQ(edit(window, "edtpdffileName")->text(), path(QStringLiteral("given_图片版.ppt")));
+        EXPECT_TRUE(catcher.boxes().empty()) << c.label;
+        EXPECT_EQ(edit(window, "edtdocFilename")->text(), deck) << c.label;
+        EXPECT_EQ(edit(window, "edtpdffileName")->text(), c.expected) << c.label;
     }
 }
 

@@ -1,8 +1,13 @@
 #include "app/MainWindow.h"
 #include "app/Skin.h"
+#include "convert/Progress.h"
 #include "platform/properties/Components.h"
+#include "tests/support/SkipOrFail.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QIcon>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -85,6 +90,55 @@ TEST(Skin, SwitchedOffGivesThePlainLookBack)
     EXPECT_EQ(looks("退出"), plain);
     skin->setProperty("Active", true);
     EXPECT_NE(looks("退出"), plain);
+}
+
+} // namespace
+} // namespace velloran
+
+namespace velloran {
+namespace {
+
+// The main window's family in every window and box, whatever sizes the
+// desktop gives them.
+TEST(OneLook, EveryWindowAndBoxUsesTheWindowFontsFamily)
+{
+    const TFrmwordtopdf window;
+    const QString family = QFontInfo(window.font()).family();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("终止"), QStringLiteral("你确定终止吗"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    QFileDialog dialog;
+    TMyProgress progress(true, [] { return false; });
+    for (const QWidget *shown : {static_cast<QWidget *>(&box), static_cast<QWidget *>(&dialog), progress.Window()})
+        EXPECT_EQ(QFontInfo(shown->font()).family(), family) << shown->metaObject()->className();
+}
+
+// With an icon theme that has them, the boxes show its icons, drawn for the
+// box's scale rather than the style's small bitmaps. The theme is set as a
+// desktop sets it; the test platform names none.
+TEST(OneLook, MessageBoxesShowTheIconThemesIcons)
+{
+    const QString savedTheme = QIcon::themeName();
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    const struct {
+        QMessageBox::Icon icon;
+        const char *themeName;
+    } cases[] = {{QMessageBox::Critical, "dialog-error"}, {QMessageBox::Question, "dialog-question"}};
+    for (const auto &c : cases) {
+        if (!QIcon::hasThemeIcon(QLatin1String(c.themeName))) {
+            VELLORAN_SKIP_OR_FAIL("the Adwaita icon theme has no " << c.themeName);
+            break;
+        }
+        QMessageBox box(c.icon, QStringLiteral("Velloran"), QStringLiteral("text"), QMessageBox::Ok);
+        const QPixmap shown = box.iconPixmap();
+        const QIcon themed = QIcon::fromTheme(QLatin1String(c.themeName));
+        EXPECT_EQ(shown.toImage(), themed.pixmap(shown.deviceIndependentSize().toSize(), box.devicePixelRatio()).toImage())
+            << c.themeName;
+        EXPECT_EQ(shown.devicePixelRatio(), box.devicePixelRatio()) << c.themeName;
+    }
+    QIcon::setThemeName(savedTheme);
+    QIcon::setThemeSearchPaths(savedPaths);
 }
 
 } // namespace

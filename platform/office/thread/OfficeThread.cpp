@@ -6,15 +6,9 @@
 
 namespace velloran::office {
 
-namespace {
-
-const QString kThreadName = QStringLiteral("office");
-
-} // namespace
-
 OfficeThread::OfficeThread(const OfficeSettings &settings) : session_(std::make_unique<OfficeSession>(settings))
 {
-    thread_.setObjectName(kThreadName);
+    thread_.setObjectName(QLatin1String(kOfficeThreadName));
     context_.moveToThread(&thread_);
     thread_.start();
 }
