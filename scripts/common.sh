@@ -13,9 +13,9 @@ PACKAGES=(
   fonts-crosextra-carlito fonts-crosextra-caladea "fonts-liberation2|fonts-liberation" fonts-arphic-gkai00mp
   xvfb xauth poppler-utils
   fp-utils desktop-file-utils xchm qt6-translations-l10n adwaita-icon-theme
-  # What the tests call that a minimal root lacks: chattr, ps and pgrep, the
-  # package's checks.
-  e2fsprogs procps util-linux lintian appstream dpkg-dev debhelper fakeroot file
+  # What the tests call that a minimal root lacks: chattr, ps and pgrep,
+  # setpriv, and the package's checks (dpkg-shlibdeps, lintian, appstreamcli).
+  e2fsprogs procps util-linux lintian appstream dpkg-dev
 )
 
 # A name that differs between releases is written "new|old": the first one
