@@ -1,6 +1,7 @@
 #include "app/DisplayLoss.h"
 
 #include "platform/office/OfficeThread.h"
+#include "util/FileLocations.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,6 @@ namespace {
 constexpr char kWaylandPlatform[] = "wayland";
 constexpr char kX11Platform[] = "xcb";
 constexpr char kWaylandDisplayVariable[] = "WAYLAND_DISPLAY";
-constexpr char kRuntimeFolderVariable[] = "XDG_RUNTIME_DIR";
 constexpr char kDefaultWaylandDisplay[] = "wayland-0";
 constexpr char kOwnDescriptors[] = "/proc/self/fd";
 
@@ -34,7 +34,7 @@ QString WaylandSocket()
     QString name = qEnvironmentVariable(kWaylandDisplayVariable, QLatin1String(kDefaultWaylandDisplay));
     if (QDir::isAbsolutePath(name))
         return name;
-    return QDir(qEnvironmentVariable(kRuntimeFolderVariable)).filePath(name);
+    return QDir(RuntimeFolder()).filePath(name);
 }
 
 // Whether the socket is connected to the address at path.

@@ -1,6 +1,7 @@
 #include "app/JobNotice.h"
 
 #include "app/Application.h"
+#include "util/FileLocations.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -24,7 +25,6 @@ constexpr uint kNewNotification = 0;
 // The service's own choice of how long it stays.
 constexpr int kServiceTimeout = -1;
 constexpr char kBusAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
-constexpr char kRuntimeFolderVariable[] = "XDG_RUNTIME_DIR";
 constexpr char kRuntimeBusName[] = "bus";
 
 // A session bus is announced, or listens where the login made it; without
@@ -33,7 +33,7 @@ bool SessionBusAnnounced()
 {
     if (qEnvironmentVariableIsSet(kBusAddressVariable))
         return true;
-    const QString runtime = qEnvironmentVariable(kRuntimeFolderVariable);
+    const QString runtime = RuntimeFolder();
     return !runtime.isEmpty() && QFileInfo::exists(QDir(runtime).filePath(QLatin1String(kRuntimeBusName)));
 }
 

@@ -17,6 +17,7 @@ namespace {
 const QString kProgramFolderName = QStringLiteral("velloran/");
 const QString kCacheVariable = QStringLiteral("XDG_CACHE_HOME");
 const QString kConfigVariable = QStringLiteral("XDG_CONFIG_HOME");
+constexpr char kRuntimeVariable[] = "XDG_RUNTIME_DIR";
 constexpr char kHomeVariableName[] = "HOME";
 const QString kHomeVariable = QString::fromLatin1(kHomeVariableName);
 const QString kDefaultCache = QStringLiteral("/.cache/");
@@ -74,6 +75,11 @@ QString ProposedOutputFolder(const QString &sourceFolder)
 QString ProgramCacheFolder()
 {
     return WithSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)) + kProgramFolderName;
+}
+
+QString RuntimeFolder()
+{
+    return qEnvironmentVariable(kRuntimeVariable);
 }
 
 const FileLocations &AppFileLocations()

@@ -40,6 +40,10 @@ QString ProposedOutputFolder(const QString &sourceFolder);
 // office's profile and the help viewer's log live there.
 QString ProgramCacheFolder();
 
+// The session's runtime folder (XDG_RUNTIME_DIR), where the display's and
+// the session bus's sockets are; empty when the session has none.
+QString RuntimeFolder();
+
 // The running program's locations, decided at the first call.
 const FileLocations &AppFileLocations();
 
