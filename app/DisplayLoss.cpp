@@ -10,10 +10,10 @@
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -48,12 +48,13 @@ bool ConnectedTo(int descriptor, const QByteArray &path)
     return std::string_view(peer.sun_path, ::strnlen(peer.sun_path, pathLength)) == path.toStdString();
 }
 
-// Whether the other end has closed the socket: nothing more can be read.
+// Whether the other end has closed the socket. Asked of the socket's state,
+// not of what it holds: events the compositor sent before it went may still
+// wait unread while Qt, writing, has already met the broken connection.
 bool ClosedByPeer(int descriptor)
 {
-    char byte = 0;
-    const ssize_t read = ::recv(descriptor, &byte, sizeof byte, MSG_PEEK | MSG_DONTWAIT);
-    return read == 0 || (read < 0 && (errno == ECONNRESET || errno == EPIPE));
+    pollfd socket{descriptor, POLLRDHUP, 0};
+    return ::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLRDHUP)) != 0;
 }
 
 // Qt's own connection to the compositor, found among the process's
@@ -108,7 +109,8 @@ DisplayLossWatch::~DisplayLossWatch()
 // display) and ends the process as it returns. The call runs once, on the
 // user-interface thread: a reading thread hands it over and waits, and the
 // user-interface thread, warned itself meanwhile, runs it then and there,
-// since it will not return to its event loop. An office thread's messages
+// since it will not return to its event loop; a reading thread that meets
+// the loss while that runs waits for its end. An office thread's messages
 // pass, as the call waits for the office threads to end; so do the end's own.
 void DisplayLossWatch::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -122,6 +124,10 @@ void DisplayLossWatch::handleMessage(QtMsgType type, const QMessageLogContext &c
             watch->end();
         } else if (lost && !watch->lost_.exchange(true)) {
             QMetaObject::invokeMethod(qGuiApp, [watch] { watch->end(); }, Qt::BlockingQueuedConnection);
+        } else if (lost) {
+            // The user-interface thread met the loss too and is ending the
+            // program: Qt would end the process under it as this returns.
+            watch->done_.wait(false);
         }
     }
     if (watch && watch->previous_)
@@ -132,6 +138,8 @@ void DisplayLossWatch::end()
 {
     if (!ended_.exchange(true))
         onLoss_();
+    done_ = true;
+    done_.notify_all();
 }
 
 } // namespace velloran

@@ -23,13 +23,14 @@ public:
 
 private:
     static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-    // Runs the call, the first time only.
+    // Runs the call, the first time only, and then lets waiting threads go.
     void end();
 
     std::function<void()> onLoss_;
     QtMessageHandler previous_;
     std::atomic_bool lost_ = false;
     std::atomic_bool ended_ = false;
+    std::atomic_bool done_ = false;
 };
 
 // Whether the connection to the display that the application's platform
