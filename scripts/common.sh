@@ -12,6 +12,9 @@ PACKAGES=(
   fonts-arphic-gbsn00lp fonts-noto-cjk
   fonts-crosextra-carlito fonts-crosextra-caladea "fonts-liberation2|fonts-liberation" fonts-arphic-gkai00mp
   xvfb xauth poppler-utils
+  # The desktop the window's tests run it on: a compositor and Qt's plugin
+  # for it, a window manager, a session bus and its accessibility bus.
+  weston qt6-wayland openbox dbus at-spi2-core
   fp-utils desktop-file-utils xchm qt6-translations-l10n adwaita-icon-theme
   # What the tests call that a minimal root lacks: chattr, ps and pgrep,
   # setpriv, and the package's checks (dpkg-shlibdeps, lintian, appstreamcli).

@@ -11,6 +11,7 @@
 #include "tests/support/ModalCatcher.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/ProgramHome.h"
+#include "tests/support/ProgramOffice.h"
 #include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
@@ -42,38 +43,11 @@ namespace {
 
 const QString kProgram = QStringLiteral(VELLORAN_WINDOW_PROGRAM);
 using test::kEventWaitMs;
-const QString kCacheVariable = QStringLiteral("XDG_CACHE_HOME");
 const QString kTempVariable = QStringLiteral("TMPDIR");
 const QString kOfficeTempPattern = QStringLiteral("lu*.tmp");
 constexpr int kDeckSlides = 5;
 // The window tests' settings file beside the test programs is taken in turns.
 const QString kSettingsTurn = QStringLiteral("window_tests.lock");
-
-// The pipe of the office the program starts, as the program names it from
-// its cache folder and its user.
-QString pipeNameFor(const QProcessEnvironment &environment, uint user = ::getuid())
-{
-    const QByteArray cacheVariable = kCacheVariable.toLatin1();
-    const QByteArray saved = qgetenv(cacheVariable.constData());
-    qputenv(cacheVariable.constData(), environment.value(kCacheVariable).toLocal8Bit());
-    QString pipeName = office::defaultOfficeSettings().pipeName;
-    qputenv(cacheVariable.constData(), saved);
-    const QString thisUser = QString::number(::getuid());
-    return pipeName.replace(pipeName.indexOf(thisUser), thisUser.size(), QString::number(user));
-}
-
-// Waits until the office listens on the pipe: its socket file appears. The
-// office has bound its other pipe files by then.
-bool waitForPipeFile(const QString &pipeFile)
-{
-    QFileSystemWatcher folder({QFileInfo(pipeFile).absolutePath()});
-    QSignalSpy changed(&folder, &QFileSystemWatcher::directoryChanged);
-    while (!QFileInfo::exists(pipeFile)) {
-        if (!changed.wait(kEventWaitMs))
-            return false;
-    }
-    return true;
-}
 
 struct EndSignalCase {
     const char *label;
@@ -92,14 +66,14 @@ TEST_P(EndSignalTest, EndsAsAClosedWindowLeavingNothingBehind)
     const test::ProgramHome home;
     QProcessEnvironment environment = home.environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QString pipeName = pipeNameFor(environment);
+    const QString pipeName = test::pipeNameFor(environment);
     const QString pipeFile = test::pipeFileOf(pipeName);
 
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(kProgram, {});
     ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(waitForPipeFile(pipeFile)) << pipeFile.toStdString();
+    ASSERT_TRUE(test::waitForPipeFile(pipeFile)) << pipeFile.toStdString();
     const std::vector<qint64> offices = test::officesOnPipe(pipeName);
     ASSERT_EQ(offices.size(), 1u);
     const QStringList pipeFiles = test::socketFilesOf(offices.front());
@@ -166,7 +140,7 @@ TEST(OpenWith, TheProgramStartsWithTheDeckAndProposesAnOutputTheUserMayWrite)
         test::startAs(started, *user, 022, program, {deckName}, environment);
         ASSERT_TRUE(started.waitForStarted());
         // The window is up and listens for the signal once its office is started.
-        ASSERT_TRUE(waitForPipeFile(test::pipeFileOf(pipeNameFor(environment, user->uid), user->uid))) << c.label;
+        ASSERT_TRUE(test::waitForPipeFile(test::pipeFileOf(test::pipeNameFor(environment, user->uid), user->uid))) << c.label;
         ::kill(static_cast<pid_t>(started.processId()), SIGTERM);
         ASSERT_TRUE(started.waitForFinished(kEventWaitMs));
         EXPECT_EQ(started.exitCode(), 0) << started.readAllStandardError().toStdString();
