@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QProxyStyle>
 
+#include <array>
+
 #include <exception>
 
 // The resources live in a static library, so they are registered by hand.
@@ -23,15 +25,16 @@ namespace {
 constexpr char kMessageEnd = '.';
 constexpr char kUnknownError[] = "Unknown error";
 
-// The icon theme's names for the message boxes' icons.
+// The icon theme's names for the message boxes' icons, the full-colour one
+// first; current themes (Adwaita since 3.40) have only the symbolic one.
 constexpr struct {
     QStyle::StandardPixmap pixmap;
-    const char *themeName;
+    std::array<const char *, 2> themeNames;
 } kThemeIcons[] = {
-    {QStyle::SP_MessageBoxCritical, "dialog-error"},
-    {QStyle::SP_MessageBoxQuestion, "dialog-question"},
-    {QStyle::SP_MessageBoxWarning, "dialog-warning"},
-    {QStyle::SP_MessageBoxInformation, "dialog-information"},
+    {QStyle::SP_MessageBoxCritical, {"dialog-error", "dialog-error-symbolic"}},
+    {QStyle::SP_MessageBoxQuestion, {"dialog-question", "dialog-question-symbolic"}},
+    {QStyle::SP_MessageBoxWarning, {"dialog-warning", "dialog-warning-symbolic"}},
+    {QStyle::SP_MessageBoxInformation, {"dialog-information", "dialog-information-symbolic"}},
 };
 
 // The platform's style, with the message boxes' icons taken from the
@@ -44,8 +47,12 @@ public:
     QIcon standardIcon(StandardPixmap pixmap, const QStyleOption *option, const QWidget *widget) const override
     {
         for (const auto &icon : kThemeIcons) {
-            if (icon.pixmap == pixmap && QIcon::hasThemeIcon(QLatin1String(icon.themeName)))
-                return QIcon::fromTheme(QLatin1String(icon.themeName));
+            if (icon.pixmap != pixmap)
+                continue;
+            for (const char *name : icon.themeNames) {
+                if (QIcon::hasThemeIcon(QLatin1String(name)))
+                    return QIcon::fromTheme(QLatin1String(name));
+            }
         }
         return QProxyStyle::standardIcon(pixmap, option, widget);
     }

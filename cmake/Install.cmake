@@ -105,6 +105,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 # A Kai face for 楷体: without it that text is drawn in another Chinese face
 # of the same widths, so only its look differs; likewise the Song face the
 # program prefers. Qt's Wayland platform: without
-# it a Wayland desktop shows the window through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-arphic-gbsn00lp, fonts-arphic-gkai00mp | fonts-arphic-ukai, qt6-wayland")
+# it a Wayland desktop shows the window through XWayland. Qt's SVG icons:
+# without them the message boxes show Qt's own icons where the desktop's
+# theme has only scalable ones.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xchm, fonts-arphic-gbsn00lp, fonts-arphic-gkai00mp | fonts-arphic-ukai, qt6-wayland, qt6-svg-plugins | libqt6svg6")
 include(CPack)

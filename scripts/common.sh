@@ -15,7 +15,7 @@ PACKAGES=(
   # The desktop the window's tests run it on: a compositor and Qt's plugin
   # for it, a window manager, a session bus and its accessibility bus.
   weston qt6-wayland openbox dbus at-spi2-core
-  fp-utils desktop-file-utils xchm qt6-translations-l10n adwaita-icon-theme
+  fp-utils desktop-file-utils xchm qt6-translations-l10n adwaita-icon-theme "qt6-svg-plugins|libqt6svg6"
   # What the tests call that a minimal root lacks: chattr, ps and pgrep,
   # setpriv, and the package's checks (dpkg-shlibdeps, lintian, appstreamcli).
   e2fsprogs procps util-linux lintian appstream dpkg-dev

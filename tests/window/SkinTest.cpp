@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace velloran {
@@ -121,21 +123,26 @@ TEST(OneLook, MessageBoxesShowTheIconThemesIcons)
     const QStringList savedPaths = QIcon::themeSearchPaths();
     QIcon::setThemeSearchPaths({QStringLiteral("/usr/share/icons")});
     QIcon::setThemeName(QStringLiteral("Adwaita"));
+    // Adwaita has the full-colour icons up to Debian 12's, only the symbolic
+    // ones in Debian 13's.
     const struct {
         QMessageBox::Icon icon;
-        const char *themeName;
-    } cases[] = {{QMessageBox::Critical, "dialog-error"}, {QMessageBox::Question, "dialog-question"}};
+        QStringList themeNames;
+    } cases[] = {{QMessageBox::Critical, {QStringLiteral("dialog-error"), QStringLiteral("dialog-error-symbolic")}},
+                 {QMessageBox::Question, {QStringLiteral("dialog-question"), QStringLiteral("dialog-question-symbolic")}}};
     for (const auto &c : cases) {
-        if (!QIcon::hasThemeIcon(QLatin1String(c.themeName))) {
-            VELLORAN_SKIP_OR_FAIL("the Adwaita icon theme has no " << c.themeName);
+        const auto found = std::find_if(c.themeNames.begin(), c.themeNames.end(), [](const QString &name) { return QIcon::hasThemeIcon(name); });
+        if (found == c.themeNames.end()) {
+            VELLORAN_SKIP_OR_FAIL("the Adwaita icon theme has none of " << c.themeNames.join(QLatin1Char(' ')).toStdString());
             break;
         }
         QMessageBox box(c.icon, QStringLiteral("Velloran"), QStringLiteral("text"), QMessageBox::Ok);
         const QPixmap shown = box.iconPixmap();
-        const QIcon themed = QIcon::fromTheme(QLatin1String(c.themeName));
-        EXPECT_EQ(shown.toImage(), themed.pixmap(shown.deviceIndependentSize().toSize(), box.devicePixelRatio()).toImage())
-            << c.themeName;
-        EXPECT_EQ(shown.devicePixelRatio(), box.devicePixelRatio()) << c.themeName;
+        const QIcon themed = QIcon::fromTheme(*found);
+        const QImage expected = themed.pixmap(shown.deviceIndependentSize().toSize(), box.devicePixelRatio()).toImage();
+        EXPECT_FALSE(expected.isNull()) << found->toStdString();
+        EXPECT_EQ(shown.toImage(), expected) << found->toStdString();
+        EXPECT_EQ(shown.devicePixelRatio(), box.devicePixelRatio()) << found->toStdString();
     }
     QIcon::setThemeName(savedTheme);
     QIcon::setThemeSearchPaths(savedPaths);
