@@ -112,7 +112,7 @@ public:
 };
 
 BatchConverter::BatchConverter(QString program, const ConvertRequest &request)
-    : program_(std::move(program)), request_(request), waitNotes_(this)
+    : program_(std::move(program)), request_(request), jobNotes_(this)
 {
     addWorkers();
 }
@@ -183,7 +183,7 @@ void BatchConverter::startPair(Worker &worker)
         } catch (const office::OfficeLostError &lost) {
             if (InterruptStop::interrupted())
                 throw;
-            waitNotes_.queue([this, source, message = lost.message()] {
+            jobNotes_.queue([this, source, message = lost.message()] {
                 printError(program_, source, kConvertingAgain.arg(message));
             });
             return RunConversion(session, lock, worker.progress, source, output);
@@ -229,7 +229,7 @@ WorkFolderWait BatchConverter::waitForWorkFolder(const QString &source)
 {
     return [this, source](bool first) {
         if (first) {
-            waitNotes_.queue([this, source] { printError(program_, source, formatMessage(kWaiting, WorkFolder())); });
+            jobNotes_.queue([this, source] { printError(program_, source, formatMessage(kWaiting, WorkFolder())); });
         }
         return !InterruptStop::interrupted();
     };

@@ -48,7 +48,7 @@ private:
     const InterruptStop interrupt_;
     // Hears from the jobs' threads that a job waits for a work folder, or
     // starts over on a new office.
-    HandOffReceiver waitNotes_;
+    HandOffReceiver jobNotes_;
     std::vector<std::unique_ptr<Worker>> workers_;
     // The next pair no job has taken yet.
     std::size_t next_ = 0;

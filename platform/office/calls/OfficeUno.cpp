@@ -65,6 +65,7 @@ std::optional<QString> describeIoError(const QString &officeText)
 struct CaughtFailure {
     QString reason;
     QString officeText;
+    bool officeGone = false;
 };
 
 CaughtFailure describeCaughtException()
@@ -78,8 +79,11 @@ CaughtFailure describeCaughtException()
     if (std::optional<QString> ioError = describeIoError(officeText))
         return {*ioError, officeText};
     css::lang::DisposedException disposed;
-    if (caught >>= disposed)
-        return {detail::isOfficeConnection(disposed.Context) ? messages::OfficeGone : messages::ObjectClosed, officeText};
+    if (caught >>= disposed) {
+        if (detail::isOfficeConnection(disposed.Context))
+            return {messages::OfficeGone, officeText, true};
+        return {messages::ObjectClosed, officeText};
+    }
     return {messages::OfficeFailed, officeText};
 }
 
@@ -133,7 +137,7 @@ void raiseCaughtOfficeError(const Failure &failure)
     // The office's own words and codes mean nothing to the user; they go to
     // standard error (the window's log) for whoever looks into a failure.
     PrintProgramNote(formatMessage(messages::OfficeTextLogged, {caught.officeText, message}));
-    if (caught.reason == messages::OfficeGone)
+    if (caught.officeGone)
         throw OfficeLostError(message);
     throw AppError(message);
 }
