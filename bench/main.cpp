@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <array>
 #include <optional>
 
 using namespace velloran;
@@ -52,6 +53,7 @@ const QString kStampSampleName = QStringLiteral("stamp-sample.jpg");
 const QString kStampedName = QStringLiteral("stamped.jpg");
 const QString kFirstFloorImage = QStringLiteral("slide1.jpg");
 const QString kNoTempDir = QStringLiteral("无法创建临时文件夹");
+const QString kNoDeckFolder = QStringLiteral("无法创建文件夹%s");
 const QString kNoStampSample = QStringLiteral("没有可供计时盖章的幻灯片图片 %s");
 constexpr int kBatchDecks = 8;
 // The ordinary decks' batch is set against this many jobs side by side: the
@@ -63,6 +65,8 @@ struct Options {
     int coldRuns = kDefaultColdRuns;
     std::vector<int> slideCounts;
     bool ordinaryOnly = false;
+    // Where to write the stress run's decks instead of timing anything.
+    QString deckFolder;
 };
 
 std::optional<Options> parseOptions(const QApplication &app)
@@ -79,11 +83,15 @@ std::optional<Options> parseOptions(const QApplication &app)
                                     QStringLiteral("list"), kDefaultSlideCounts);
     const QCommandLineOption ordinaryOnly(QStringLiteral("ordinary-only"),
                                           QStringLiteral("Only the ordinary deck: its phases, from cold, and its batch."));
-    parser.addOptions({runs, coldRuns, slides, ordinaryOnly});
+    const QCommandLineOption writeDecks(QStringLiteral("write-decks"),
+                                        QStringLiteral("Only write the decks of bench/stress into the folder."),
+                                        QStringLiteral("folder"));
+    parser.addOptions({runs, coldRuns, slides, ordinaryOnly, writeDecks});
     parser.process(app);
 
     Options options;
     options.ordinaryOnly = parser.isSet(ordinaryOnly);
+    options.deckFolder = parser.value(writeDecks);
     bool runsOk = false;
     bool coldOk = false;
     options.runs = parser.value(runs).toInt(&runsOk);
@@ -446,6 +454,27 @@ private:
     office::OfficeSession &session_;
 };
 
+// The decks of a stress run (bench/stress): the kinds people bring, each with
+// pictures of its own, as a batch of theirs has.
+constexpr int kStressOrdinaryDecks = 4;
+constexpr int kStressHeavyDecks = 2;
+constexpr std::array kStressPlainSlides{5, 20};
+
+void writeStressDecks(office::OfficeSession &session, const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw AppError(formatMessage(kNoDeckFolder, folder));
+    QStringList decks;
+    for (int variant = 0; variant < kStressOrdinaryDecks; ++variant)
+        decks << makeOrdinaryBenchDeck(session, folder, variant);
+    for (int variant = 0; variant < kStressHeavyDecks; ++variant)
+        decks << makeHeavyBenchDeck(session, folder, variant);
+    for (const int slides : kStressPlainSlides)
+        decks << makeBenchDeck(session, folder, slides);
+    for (const QString &deck : decks)
+        std::printf("%s\n", QFile::encodeName(deck).constData());
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -478,6 +507,10 @@ int main(int argc, char *argv[])
         // office that quit later would write its profile there again.
         office::OfficeSession session(settings);
 
+        if (!options->deckFolder.isEmpty()) {
+            writeStressDecks(session, options->deckFolder);
+            return status;
+        }
         const BenchResults results = Bench(*options, folder.path(), session).run();
         std::fputs(formatReport(results).toUtf8().constData(), stdout);
     } catch (const AppError &error) {

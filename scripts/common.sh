@@ -31,11 +31,12 @@ known() {
   [ -n "$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')" ]
 }
 
-# Installs what is missing; quick when everything is present.
+# Installs what is missing, and the packages named, which only some scripts
+# need; quick when everything is present.
 ensure_packages() {
   local missing=()
   local entry alternative
-  for entry in "${PACKAGES[@]}"; do
+  for entry in "${PACKAGES[@]}" "$@"; do
     local present=""
     for alternative in ${entry//|/ }; do
       installed "$alternative" && present=yes
