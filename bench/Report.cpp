@@ -1,7 +1,6 @@
 #include "bench/Report.h"
 
 #include "bench/BenchDecks.h"
-#include "cli/JobCount.h"
 
 #include <QStringList>
 
@@ -13,6 +12,9 @@
 namespace velloran::bench {
 
 namespace {
+
+// What one office may keep resident on the heavy deck.
+constexpr double kOfficeResidentTargetMiB = 512;
 
 // The targets the numbers are held against; the benchmark never fails on them.
 constexpr double kWarmOverFloorLimit = 1.15;
@@ -211,10 +213,11 @@ QString formatBatchTarget(const BatchResults &batch)
                       number(kManyJobsSpeedUpLimit, 2), speedUp >= kManyJobsSpeedUpLimit, Bound::AtLeast);
 }
 
-// The offices' peak within what the default number of jobs reckons with.
+// The offices' peak within what one office may keep resident on the
+// heaviest deck, times the jobs.
 QString formatOfficesPeakTarget(const QString &what, const BatchResults &batch)
 {
-    const double limit = batch.jobs * cli::kOfficeMemoryNeed / kMiB;
+    const double limit = batch.jobs * kOfficeResidentTargetMiB;
     const double peak = batch.manyJobsOfficesPeakMiB;
     return targetLine(what, number(peak, 0) + QStringLiteral(" MiB"), number(limit, 0) + QStringLiteral(" MiB"), peak < limit);
 }

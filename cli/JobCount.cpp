@@ -1,9 +1,12 @@
 #include "cli/JobCount.h"
 
+#include "platform/office/OfficeConnection.h"
+
 #include <QFile>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace velloran::cli {
@@ -36,7 +39,7 @@ int jobsFor(int cores, std::optional<std::int64_t> availableMemory)
 {
     int jobs = std::max(cores, 1);
     if (availableMemory)
-        jobs = static_cast<int>(std::min<std::int64_t>(jobs, *availableMemory / kOfficeMemoryNeed));
+        jobs = static_cast<int>(std::min<std::int64_t>(jobs, *availableMemory / office::kOfficeDataLimit));
     return std::max(jobs, 1);
 }
 

@@ -3,6 +3,7 @@
 #include "convert/JobPhases.h"
 #include "convert/Progress.h"
 #include "platform/core/AppError.h"
+#include "platform/core/ProgramNotes.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/fonts/FontMatching.h"
 #include "util/FileLocations.h"
@@ -65,6 +66,7 @@ QStringList familiesDrawnWithOthers(const std::vector<office::FontUse> &uses)
 bool tryOffice(const std::function<void()> &call)
 {
     try {
+        const MutedProgramNotes dropped;
         call();
         return true;
     } catch (const AppError &) {
@@ -100,6 +102,7 @@ TmyPowerPoint::~TmyPowerPoint()
     // failing close (a dead office) must not escape a destructor; the error
     // that ended the job is the one the user needs to see.
     try {
+        const MutedProgramNotes dropped;
         PresentationConnection.Close();
     } catch (const AppError &) {
     }

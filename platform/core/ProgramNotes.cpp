@@ -26,8 +26,26 @@ void PrintErrorLine(const QString &line)
     }
 }
 
+namespace {
+
+thread_local int mutedDepth = 0;
+
+} // namespace
+
+MutedProgramNotes::MutedProgramNotes()
+{
+    ++mutedDepth;
+}
+
+MutedProgramNotes::~MutedProgramNotes()
+{
+    --mutedDepth;
+}
+
 void PrintProgramNote(const QString &note)
 {
+    if (mutedDepth > 0)
+        return;
     PrintErrorLine(QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(": ") + note);
 }
 

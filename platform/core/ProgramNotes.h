@@ -15,4 +15,15 @@ void PrintErrorLine(const QString &line);
 // Writes "program: note" and a new line to standard error.
 void PrintProgramNote(const QString &note);
 
+// While one lives, the notes of its thread are dropped: around a call whose
+// failure is dropped on purpose, so that no line tells of a failure that
+// did not count.
+class MutedProgramNotes {
+public:
+    MutedProgramNotes();
+    ~MutedProgramNotes();
+    MutedProgramNotes(const MutedProgramNotes &) = delete;
+    MutedProgramNotes &operator=(const MutedProgramNotes &) = delete;
+};
+
 } // namespace velloran

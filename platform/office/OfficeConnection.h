@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,13 +24,26 @@ struct OfficeCallLimits {
     std::chrono::milliseconds otherCall{std::chrono::seconds(60)}; // a build step, a close, the handshake
 };
 
+// The most memory of its own (its data: heap, thread stacks, private
+// mappings) an office the program starts may take. The heaviest decks the
+// benchmark makes take a third of it; a deck that takes more (pictures that
+// unpack to gigabytes) fails as out of memory rather than take the
+// machine's. The command line's job count reckons with this much an office.
+inline constexpr std::int64_t kOfficeDataLimit = 1024LL * 1024 * 1024;
+
 struct OfficeSettings {
     QString pipeName;     // the program's office pipe
     QString profileDir;   // private profile of an office the program starts
     QString officeProgram; // the soffice executable
     std::chrono::milliseconds startTimeout{60000};
     OfficeCallLimits callLimits;
+    std::int64_t dataLimit = kOfficeDataLimit;
 };
+
+// The temporary folder of the office started on settings, inside its
+// profile: what a killed office leaves there goes at that office's next
+// start, and nothing of it lies in the user's temporary folder.
+QString officeTempFolder(const OfficeSettings &settings);
 
 // Per user: a pipe and a profile folder of the program's own.
 OfficeSettings defaultOfficeSettings();

@@ -23,7 +23,8 @@ const QString kNotConvertedLine = QStringLiteral(": 未转换（已中止）");
 const QRegularExpression kKeptSlides(QStringLiteral("已做好的 (\\d+) 张幻灯片已保存到"));
 const QString kOfficeWordsLine = QStringLiteral("velloran-convert: 办公套件原文：");
 const QString kConvertingAgain = QStringLiteral("；在新的办公套件上重新转换");
-const QString kOfficeGone = QStringLiteral("办公套件已退出或连接已断开");
+// How a failure names an office that was killed (by the test, here).
+const QString kOfficeKilled = QStringLiteral("办公套件被信号 SIGKILL 结束");
 // A whole conversion of a small deck on a busy machine, an office's first
 // start on a new profile included.
 constexpr std::chrono::minutes kRunBound{2};
@@ -283,7 +284,7 @@ TEST_P(OfficeDiesUnderAJobTest, JobStartsOverOnceOnANewOffice)
         EXPECT_EQ(test::slideCountOf(output), 3);
     } else {
         EXPECT_EQ(result.status, 1);
-        const QStringList failures = lines.filter(lineOf(deck_, QStringLiteral(": "))).filter(kOfficeGone);
+        const QStringList failures = lines.filter(lineOf(deck_, QStringLiteral(": "))).filter(kOfficeKilled);
         EXPECT_EQ(failures.size() - lines.filter(kConvertingAgain).size(), 1) << result.errors.toStdString();
         EXPECT_FALSE(QFileInfo::exists(output));
     }

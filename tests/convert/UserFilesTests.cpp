@@ -134,6 +134,7 @@ TEST_F(UserFilesTest, SourcesTheUserMayOnlyReadConvert)
 struct SeenModes {
     std::map<QString, mode_t> modes; // by what they are
     bool officeTemporaryFolderFound = false;
+    bool officeFilesInUserTemp = false;
     bool pipeFound = false;
     bool ownerConnects = false;
     bool otherUserConnects = true;
@@ -158,12 +159,16 @@ TEST_F(UserFilesTest, WhatTheProgramMakesIsPrivateWhateverTheUmask)
     std::atomic<qint64> program{0};
     const auto look = [&] {
         SeenModes modes;
-        for (const char *name : {"", "/img", "/img.lock", "/img/幻灯片1.jpg", "/office-profile"})
+        for (const char *name : {"", "/img", "/img.lock", "/img/幻灯片1.jpg", "/office-profile", "/office-profile/temp"})
             modes.modes[QString::fromUtf8(name)] = modeOf(cache + QString::fromUtf8(name));
-        for (const QString &entry : QDir(home_->folder("tmp")).entryList({QStringLiteral("lu*")}, QDir::Dirs)) {
+        // The office's own temporary folder lies in its profile's, never in
+        // the user's.
+        const QString officeTemp = cache + QStringLiteral("/office-profile/temp");
+        for (const QString &entry : QDir(officeTemp).entryList({QStringLiteral("lu*")}, QDir::Dirs)) {
             modes.officeTemporaryFolderFound = true;
-            modes.modes[QStringLiteral("office temporary folder")] = modeOf(home_->folder("tmp") + QLatin1Char('/') + entry);
+            modes.modes[QStringLiteral("office temporary folder")] = modeOf(officeTemp + QLatin1Char('/') + entry);
         }
+        modes.officeFilesInUserTemp = !QDir(home_->folder("tmp")).entryList({QStringLiteral("lu*")}, QDir::Dirs).isEmpty();
         // The office listens on a pipe of its own making too, besides ours.
         const QStringList pipes = test::pipeSocketsOf(user_->uid);
         const QStringList ours = pipes.filter(QStringLiteral("_velloran-"));
@@ -198,8 +203,10 @@ TEST_F(UserFilesTest, WhatTheProgramMakesIsPrivateWhateverTheUmask)
     ASSERT_TRUE(seen) << result.errors.toStdString();
     const std::map<QString, mode_t> expected{
         {QString(), 0700}, {QStringLiteral("/img"), 0700}, {QStringLiteral("/img.lock"), 0600},
-        {QStringLiteral("/office-profile"), 0700}, {QStringLiteral("office temporary folder"), 0700},
+        {QStringLiteral("/office-profile"), 0700}, {QStringLiteral("/office-profile/temp"), 0700},
+        {QStringLiteral("office temporary folder"), 0700},
     };
+    EXPECT_FALSE(seen->officeFilesInUserTemp);
     for (const auto &[what, mode] : expected) {
         SCOPED_TRACE(what.toStdString());
         ASSERT_TRUE(seen->modes.contains(what));

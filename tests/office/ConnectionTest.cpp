@@ -4,6 +4,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/office/calls/OfficeMessages.h"
+#include "platform/office/connection/OfficeStartFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +129,8 @@ TEST_P(KilledOfficeTest, CallFailsClearlyAndTheNextConnectStartsANewOffice)
         GetParam().call(deck, slide, folder.path());
         ADD_FAILURE() << "the call into a killed office succeeded";
     } catch (const AppError &error) {
-        EXPECT_TRUE(error.message().contains(messages::OfficeGone)) << error.what();
+        // Named for what ended it.
+        EXPECT_TRUE(error.message().endsWith(detail::describeSignalEnd(SIGKILL, kOfficeDataLimit))) << error.what();
     }
     suiteSession().setBeforeCallHook({});
 

@@ -1,5 +1,5 @@
-// The office dies in the middle of a conversion. The job ends with a clear
-// message and leaves nothing behind, the front end is ready again, and the
+// The office dies in the middle of a conversion. The job ends with a
+// message naming what ended the office and leaves nothing behind, the front end is ready again, and the
 // next conversion starts a new office.
 
 #include "tests/robustness/RobustnessSupport.h"
@@ -9,6 +9,7 @@
 #include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
+#include "platform/office/connection/OfficeStartFailure.h"
 #include "settings/ControlState.h"
 #include "tests/support/ModalCatcher.h"
 #include "tests/support/HeldOpens.h"
@@ -49,6 +50,7 @@ struct DeathCase {
     const char *operation; // the office dies at this call ...
     int occurrence;        // ... the n-th of its kind in the job
     bool whileWriting;     // during the call, once it writes; else just before
+    int signal;            // what ends it
 };
 
 void PrintTo(const DeathCase &death, std::ostream *out)
@@ -57,10 +59,18 @@ void PrintTo(const DeathCase &death, std::ostream *out)
 }
 
 const DeathCase kDeathCases[] = {
-    {"BeforeTheThirdExport", "Slide.Export", 3, false},
-    {"BeforeTheSecondSlideIsBuilt", "Slides.Add", 2, false},
-    {"WhileSavingThePictureDeck", "Presentation.SaveAs", 1, true},
+    {"BeforeTheThirdExport", "Slide.Export", 3, false, SIGKILL},
+    {"BeforeTheSecondSlideIsBuilt", "Slides.Add", 2, false, SIGSEGV},
+    {"WhileSavingThePictureDeck", "Presentation.SaveAs", 1, true, SIGKILL},
 };
+
+// How the message names the office's end: by its signal, and for SIGKILL,
+// which the kernel's out-of-memory killer sends, as a lack of memory. A
+// crash ends in the office's crash handler, which aborts.
+QString namedEnd(const DeathCase &death)
+{
+    return office::detail::describeSignalEnd(death.signal == SIGSEGV ? SIGABRT : death.signal, office::kOfficeDataLimit);
+}
 
 class DeadOfficeTest : public ::testing::TestWithParam<DeathCase> {
 protected:
@@ -100,7 +110,7 @@ protected:
         if (QLatin1String(operation) != QLatin1String(death.operation) || ++calls_ != death.occurrence)
             return;
         if (!death.whileWriting) {
-            ::kill(static_cast<pid_t>(killed_), SIGKILL);
+            ::kill(static_cast<pid_t>(killed_), death.signal);
             ASSERT_TRUE(waitUntilProcessEnded(killed_));
             return;
         }
@@ -108,9 +118,9 @@ protected:
         ASSERT_EQ(staging.size(), 1);
         // The office is held at its first open of the file it writes, and
         // dies there: the write can never win the race.
-        watcher_ = std::make_unique<HeldOpens>([office = killed_](qint64 opener, const QString &, HeldOpens &) {
+        watcher_ = std::make_unique<HeldOpens>([office = killed_, signal = death.signal](qint64 opener, const QString &, HeldOpens &) {
             if (opener == office)
-                ::kill(static_cast<pid_t>(office), SIGKILL);
+                ::kill(static_cast<pid_t>(office), signal);
         });
         ASSERT_TRUE(watcher_->mark(out_.filePath(staging.front()))) << std::strerror(errno);
     }
@@ -153,7 +163,7 @@ TEST_P(DeadOfficeTest, JobEndsClearlyAndTheNextStartsANewOffice)
 {
     const JobOutcome outcome = convertLikeTheWindow(source_, output_);
     ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(outcome.error->contains(office::messages::OfficeGone)) << outcome.error->toStdString();
+    EXPECT_TRUE(outcome.error->endsWith(namedEnd(GetParam()))) << outcome.error->toStdString();
     EXPECT_TRUE(outcome.jobRan);
     expectTheJobLeftNothing();
 
@@ -213,7 +223,7 @@ TEST_P(DeadOfficeInTheWindowTest, ErrorBoxAndTheConvertButtonIsBack)
         const CapturedBox &box = boxes.boxes().front();
         EXPECT_EQ(box.caption, QStringLiteral("Velloran"));
         EXPECT_EQ(box.icon, QMessageBox::Critical);
-        EXPECT_TRUE(box.text.contains(office::messages::OfficeGone)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(namedEnd(GetParam()))) << box.text.toStdString();
     }
     EXPECT_TRUE(convert->isEnabled());
     EXPECT_TRUE(window.isVisible());

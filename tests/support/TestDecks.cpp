@@ -238,6 +238,30 @@ QString makeTextDeck(const QString &folder, const QString &fileName, const std::
     return saveThroughOffice(flat, QDir(folder).filePath(fileName));
 }
 
+QString makePictureDeck(const QString &folder, const QString &fileName, int slideCount, int side)
+{
+    QString pages;
+    for (int n = 1; n <= slideCount; ++n) {
+        QImage picture(side, side, QImage::Format_RGB32);
+        picture.fill(numberedSlideColor(n));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        pages += QStringLiteral("<draw:page draw:name=\"slide%1\" draw:master-page-name=\"Default\">"
+                                "<draw:frame svg:x=\"0cm\" svg:y=\"0cm\" svg:width=\"%2\" svg:height=\"%3\">"
+                                "<draw:image><office:binary-data>%4</office:binary-data></draw:image></draw:frame></draw:page>")
+                     .arg(n)
+                     .arg(length(kTextDeckPageHeight), length(kTextDeckPageHeight), QString::fromLatin1(png.toBase64()));
+    }
+    const QString styles = QStringLiteral("<style:page-layout style:name=\"PM1\"><style:page-layout-properties fo:page-width=\"%1\""
+                                          " fo:page-height=\"%2\"/></style:page-layout>")
+                               .arg(length(kTextDeckPageWidth), length(kTextDeckPageHeight));
+    const QString flat = QDir(folder).filePath(hiddenSourceName(fileName) + kFlatExtension);
+    writeText(flat, flatDocument(styles, QStringLiteral("<style:master-page style:name=\"Default\" style:page-layout-name=\"PM1\"/>"), pages));
+    return saveThroughOffice(flat, QDir(folder).filePath(fileName));
+}
+
 int slideCountOf(const QString &fileName)
 {
     office::OfficeApplicationServer server{suiteSession()};

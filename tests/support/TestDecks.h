@@ -63,6 +63,11 @@ struct TextBox {
 // its extension names; needs a connected office.
 QString makeTextDeck(const QString &folder, const QString &fileName, const std::vector<TextBox> &boxes);
 
+// A deck of slideCount slides, each filled by a picture of side × side
+// pixels in a colour of its own: small on disk, and side² × 4 bytes for the
+// office once it draws the slide.
+QString makePictureDeck(const QString &folder, const QString &fileName, int slideCount, int side);
+
 // Each slide's background picture as the deck on disk holds it, read beside
 // the office layer.
 std::vector<QImage> backgroundPicturesOf(const QString &fileName);

@@ -15,6 +15,16 @@ inline const QString SharedFolderUnreadable
     = QStringLiteral("办公套件启动后意外退出：本用户无法读取或进入它与所有用户共用的文件夹 \"%s\"，请管理员允许所有用户读取和进入该文件夹");
 inline const QString OfficeNoAnswer = QStringLiteral("办公套件在 %s 秒内没有应答");
 inline const QString ProfileFailed = QStringLiteral("无法创建办公套件的配置文件夹 \"%s\"");
+inline const QString TempFolderFailed = QStringLiteral("无法清空或创建办公套件的临时文件夹 \"%s\"");
+inline const QString NoSpaceIn = QStringLiteral("磁盘空间不足：文件夹 \"%s\" 所在的磁盘已写满");
+// How an office of ours ended under a signal. The kernel's out-of-memory
+// killer sends SIGKILL; an allocation refused under the office's data limit
+// aborts it, as its crash handler ends every crash.
+inline const QString OfficeEndedBySignal = QStringLiteral("办公套件被信号 %s（%s）结束");
+inline const QString OfficeKilled
+    = QStringLiteral("办公套件被信号 %s 结束，多半是内存用尽：每个办公套件最多可用 %s MiB，系统内存不足时内核也会结束它");
+inline const QString OfficeAborted = QStringLiteral("办公套件异常中止（信号 %s）：它崩溃了，或是内存用尽（每个办公套件最多可用 %s MiB）");
+inline const QString OfficeMemoryRefused = QStringLiteral("办公套件的内存不够用（每个办公套件最多可用 %s MiB）");
 inline const QString NotConnected = QStringLiteral("尚未连接办公套件");
 
 // How a new presentation, not yet saved, is named in messages.

@@ -31,6 +31,9 @@ namespace velloran::office::detail {
 // How long an office of ours has, once asked to quit or while it still
 // starts at the program's end, before it is killed.
 inline constexpr std::chrono::seconds kShutdownWait{10};
+// How long an office of ours whose connection went has to be seen ending,
+// so that the failure can say what ended it.
+inline constexpr std::chrono::seconds kLostOfficeEndWait{2};
 
 struct Connection {
     css::uno::Reference<css::lang::XComponent> bridge;

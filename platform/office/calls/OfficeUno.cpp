@@ -5,6 +5,7 @@
 #include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/calls/OfficeSessionState.h"
+#include "platform/office/connection/OfficeStartFailure.h"
 
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -14,6 +15,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace velloran::office {
@@ -68,7 +73,12 @@ struct CaughtFailure {
     bool officeGone = false;
 };
 
-CaughtFailure describeCaughtException()
+// What the office says when it was refused memory: an allocation or a new
+// thread's stack.
+const std::array kMemoryRefusals{QStringLiteral("std::bad_alloc"), QStringLiteral("Thread::create failed")};
+constexpr std::int64_t kBytesPerMiB = 1024 * 1024;
+
+CaughtFailure describeCaughtException(std::int64_t dataLimit)
 {
     const css::uno::Any caught = cppu::getCaughtException();
     css::uno::Exception exception;
@@ -78,6 +88,8 @@ CaughtFailure describeCaughtException()
         officeText = detail::toQString(caught.getValueTypeName());
     if (std::optional<QString> ioError = describeIoError(officeText))
         return {*ioError, officeText};
+    if (std::any_of(kMemoryRefusals.begin(), kMemoryRefusals.end(), [&](const QString &refusal) { return officeText.contains(refusal); }))
+        return {formatMessage(messages::OfficeMemoryRefused, {QString::number(dataLimit / kBytesPerMiB)}), officeText};
     css::lang::DisposedException disposed;
     if (caught >>= disposed) {
         if (detail::isOfficeConnection(disposed.Context))
@@ -130,9 +142,10 @@ css::uno::Sequence<css::beans::PropertyValue> properties(std::initializer_list<c
     return css::uno::Sequence<css::beans::PropertyValue>(values.begin(), static_cast<sal_Int32>(values.size()));
 }
 
-void raiseCaughtOfficeError(const Failure &failure)
+namespace {
+
+[[noreturn]] void raiseFailure(const Failure &failure, const CaughtFailure &caught)
 {
-    const CaughtFailure caught = describeCaughtException();
     const QString message = formatMessage(failure.messageTemplate, failure.names + QStringList{caught.reason});
     // The office's own words and codes mean nothing to the user; they go to
     // standard error (the window's log) for whoever looks into a failure.
@@ -140,6 +153,24 @@ void raiseCaughtOfficeError(const Failure &failure)
     if (caught.officeGone)
         throw OfficeLostError(message);
     throw AppError(message);
+}
+
+} // namespace
+
+void raiseCaughtOfficeError(const Failure &failure)
+{
+    raiseFailure(failure, describeCaughtException(kOfficeDataLimit));
+}
+
+void raiseCaughtOfficeError(const Failure &failure, SessionState &state)
+{
+    CaughtFailure caught = describeCaughtException(state.settings.dataLimit);
+    OfficeProcess *const office = state.startedOffice.get();
+    if (caught.officeGone && office && office->waitForExit(kLostOfficeEndWait)) {
+        if (const std::optional<int> signal = office->endSignal())
+            caught.reason = describeSignalEnd(*signal, state.settings.dataLimit);
+    }
+    raiseFailure(failure, caught);
 }
 
 void raiseExpiredCallError(const Failure &failure, const CallWatch &watch)

@@ -132,6 +132,9 @@ struct Failure {
 
 // The error for an office exception being handled; call only in a catch block.
 [[noreturn]] void raiseCaughtOfficeError(const Failure &failure);
+// The same for a call on the session's office: an office of ours that went
+// under it is named for what ended it.
+[[noreturn]] void raiseCaughtOfficeError(const Failure &failure, SessionState &state);
 
 void runBeforeOfficeCallHook(const SessionState &state, const char *operation);
 // Whether the object that reported itself disposed is a connection to an
@@ -156,7 +159,7 @@ auto officeCall(const ObjectRef &on, const char *operation, const Failure &failu
     } catch (const css::uno::Exception &) {
         if (watch.expired())
             raiseExpiredCallError(failure, watch);
-        raiseCaughtOfficeError(failure);
+        raiseCaughtOfficeError(failure, *on.session);
     }
 }
 

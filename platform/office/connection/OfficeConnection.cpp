@@ -23,6 +23,7 @@ namespace {
 const QString kPipePrefix = QStringLiteral("velloran-");
 constexpr qsizetype kProfileHashLength = 12;
 const QString kProfileSubfolder = QStringLiteral("/velloran/office-profile");
+const QString kTempSubfolder = QStringLiteral("/temp");
 const QString kOfficeProgram = QStringLiteral(VELLORAN_OFFICE_PROGRAM_DIR "/soffice.bin");
 const char kUreBootstrap[] = "URE_BOOTSTRAP";
 const char kFundamentalRc[] = "vnd.sun.star.pathname:" VELLORAN_OFFICE_PROGRAM_DIR "/fundamentalrc";
@@ -59,6 +60,11 @@ OfficeSettings defaultOfficeSettings()
     settings.pipeName = kPipePrefix + QString::number(::getuid()) + QLatin1Char('-') + QString::fromLatin1(profileHash);
     settings.officeProgram = kOfficeProgram;
     return settings;
+}
+
+QString officeTempFolder(const OfficeSettings &settings)
+{
+    return settings.profileDir + kTempSubfolder;
 }
 
 OfficeSettings separateOfficeSettings(const OfficeSettings &program, int number)

@@ -18,6 +18,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -105,6 +106,11 @@ void prepareOfficeStart(const OfficeSettings &settings)
         throw AppError(formatMessage(messages::OfficeMissing, {settings.officeProgram}));
     if (!MakePrivateFolder(settings.profileDir))
         throw AppError(formatMessage(messages::ProfileFailed, {settings.profileDir}));
+    // What an office on this profile left when it was killed or crashed;
+    // none runs on it now, or it would have answered on the pipe.
+    const QString temp = officeTempFolder(settings);
+    if (!QDir(temp).removeRecursively() || !MakePrivateFolder(temp))
+        throw AppError(formatMessage(messages::TempFolderFailed, {temp}));
 }
 
 // Kills the office this session started, if any.
@@ -153,7 +159,7 @@ void watchStartedOffice(SessionState &state, const PendingConnection &pending)
     OfficeProcess &office = *state.startedOffice;
     if (!office.isRunning()) {
         if (!office.endedAskingForRestart())
-            raiseOfficeExited(pending.settings.officeProgram, office.exitCode());
+            raiseOfficeExited(pending.settings, office);
         office.restart();
     }
     failIfStartTimedOut(state, pending);
@@ -169,6 +175,20 @@ void finishConnecting(SessionState &state, Connection connection)
     state.pending.reset();
 }
 
+// The attempt's connection, none when nobody answered. An office of ours
+// that died under the handshake fails the start for what ended it.
+std::optional<Connection> attemptAnswer(SessionState &state, PendingConnection &pending)
+{
+    try {
+        return pending.attempt.get();
+    } catch (const OfficeLostError &) {
+        OfficeProcess *const office = state.startedOffice.get();
+        if (office && office->waitForExit(kLostOfficeEndWait) && !office->endedAskingForRestart())
+            raiseOfficeExited(pending.settings, *office);
+        throw;
+    }
+}
+
 // Moves the connection being made on by one step, without waiting: takes an
 // attempt's answer, starts our office when nobody answered, watches it, and
 // launches the next attempt when it is due.
@@ -182,7 +202,7 @@ void advanceConnecting(SessionState &state)
                 failIfStartTimedOut(state, pending);
             return;
         }
-        if (std::optional<Connection> connection = pending.attempt.get()) {
+        if (std::optional<Connection> connection = attemptAnswer(state, pending)) {
             finishConnecting(state, std::move(*connection));
             return;
         }

@@ -19,7 +19,9 @@ namespace detail {
 QProcessEnvironment officeEnvironment(const OfficeSettings &settings)
 {
     static const QString kFontconfigFile = QStringLiteral("FONTCONFIG_FILE");
+    static const QString kTempVariable = QStringLiteral("TMPDIR");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kTempVariable, officeTempFolder(settings));
     if (const std::optional<QString> file = fonts::writeConfigurationWithAliases(settings.profileDir))
         environment.insert(kFontconfigFile, *file);
     return environment;

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -96,13 +97,27 @@ bool readFully(int descriptor, void *buffer, std::size_t size)
     return got == static_cast<ssize_t>(size);
 }
 
+// The program's own limit, lowered to the office's: a limit set lower
+// already (a user's ulimit) stays, and a hard limit can only be lowered.
+rlimit officeDataLimit(std::int64_t limit)
+{
+    rlimit bound{};
+    ::getrlimit(RLIMIT_DATA, &bound);
+    const auto wanted = static_cast<rlim_t>(limit);
+    bound.rlim_cur = std::min(bound.rlim_cur, wanted);
+    bound.rlim_max = std::min(bound.rlim_max, wanted);
+    return bound;
+}
+
 // In the child, between fork and exec.
-[[noreturn]] void runOffice(pid_t parent, mode_t officeUmask, int nullDevice, int report, char *const argv[], char *const envp[])
+[[noreturn]] void runOffice(pid_t parent, mode_t officeUmask, const rlimit &dataLimit, int nullDevice, int report,
+                            char *const argv[], char *const envp[])
 {
     // Its own process group, so that a Ctrl+C meant for the program does
     // not end the office under a running conversion.
     ::setpgid(0, 0);
     ::umask(officeUmask);
+    ::setrlimit(RLIMIT_DATA, &dataLimit);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit(kOrphanExitCode);
@@ -264,10 +279,11 @@ void OfficeProcess::start()
     FileDescriptor writer(report[1]);
 
     const mode_t officeUmask = CurrentUmask() | kNoWriteForOthers;
+    const rlimit dataLimit = officeDataLimit(settings_.dataLimit);
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0)
-        runOffice(parent, officeUmask, nullDevice.get(), writer.get(), argv.data(), envp.data());
+        runOffice(parent, officeUmask, dataLimit, nullDevice.get(), writer.get(), argv.data(), envp.data());
     const int forkError = errno;
     writer = FileDescriptor();
     if (child < 0)
@@ -318,6 +334,13 @@ bool OfficeProcess::endedAskingForRestart() const
 int OfficeProcess::exitCode() const
 {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+std::optional<int> OfficeProcess::endSignal() const
+{
+    if (exitWatch_ >= 0 || !WIFSIGNALED(status_))
+        return std::nullopt;
+    return WTERMSIG(status_);
 }
 
 void OfficeProcess::restart()

@@ -51,6 +51,8 @@ public:
     // setting up a new profile.
     bool endedAskingForRestart() const;
     int exitCode() const;
+    // The signal that ended the process, once ended; none for an exit.
+    std::optional<int> endSignal() const;
     void restart();
     void kill();
     // Kills this office from any thread, also after this object has gone:

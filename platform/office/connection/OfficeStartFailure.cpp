@@ -1,6 +1,7 @@
 #include "platform/office/connection/OfficeStartFailure.h"
 
 #include "platform/core/AppError.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/office/calls/OfficeMessages.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@ namespace {
 // installation may keep it elsewhere behind a link (Debian: /var/spool).
 const QString kSharedCache = QStringLiteral("/../share/uno_packages/cache");
 const QString kRoot = QStringLiteral("/");
+constexpr std::int64_t kBytesPerMiB = 1024 * 1024;
 
 QString sharedCacheFolder(const QString &officeProgram)
 {
@@ -57,11 +61,30 @@ std::optional<QString> unreadableSharedFolder(const QString &officeProgram)
     return std::nullopt;
 }
 
-void raiseOfficeExited(const QString &officeProgram, int exitCode)
+QString describeSignalEnd(int signal, std::int64_t dataLimit)
 {
-    if (const std::optional<QString> folder = unreadableSharedFolder(officeProgram))
+    const QString name = QStringLiteral("SIG") + QString::fromLatin1(::sigabbrev_np(signal));
+    const QString limit = QString::number(dataLimit / kBytesPerMiB);
+    if (signal == SIGKILL)
+        return formatMessage(messages::OfficeKilled, {name, limit});
+    if (signal == SIGABRT)
+        return formatMessage(messages::OfficeAborted, {name, limit});
+    return formatMessage(messages::OfficeEndedBySignal, {name, QString::fromLocal8Bit(::sigdescr_np(signal))});
+}
+
+void raiseOfficeExited(const OfficeSettings &settings, const OfficeProcess &office)
+{
+    if (const std::optional<QString> folder = unreadableSharedFolder(settings.officeProgram))
         throw AppError(formatMessage(messages::SharedFolderUnreadable, {*folder}));
-    throw AppError(formatMessage(messages::OfficeExited, {QString::number(exitCode)}));
+    if (const std::optional<int> signal = office.endSignal())
+        throw AppError(describeSignalEnd(*signal, settings.dataLimit));
+    // The office gives up, with a code of its own, when it cannot write its
+    // profile or its temporary files.
+    for (const QString &folder : {settings.profileDir, officeTempFolder(settings)}) {
+        if (SpaceShortage(folder))
+            throw AppError(formatMessage(messages::NoSpaceIn, {folder}));
+    }
+    throw AppError(formatMessage(messages::OfficeExited, {QString::number(office.exitCode())}));
 }
 
 } // namespace velloran::office::detail
