@@ -16,6 +16,7 @@ const QString kTowardsOutput = QStringLiteral(" →");
 const QString kNothingWritten = QStringLiteral("已终止，未写出文件");
 const QString kStoppedNote = QStringLiteral("已终止，保留已转换的 %1 张幻灯片");
 const QString kLeftOutNote = QStringLiteral("只转换了前 %1 张，其余 %2 张未转换");
+const QString kStartedOverNote = QStringLiteral("办公套件中途退出，已在新的办公套件上重新转换");
 const QString kNoteSeparator = QStringLiteral("；");
 const QString kOpenLink = QStringLiteral("打开");
 const QString kOpenFolderLink = QStringLiteral("打开所在文件夹");
@@ -71,6 +72,8 @@ ResultReport DescribeResult(const ConversionResult &result, const QString &outpu
         notes << kLeftOutNote.arg(result.savedSlides).arg(result.sourceSlides - result.savedSlides);
     if (!result.unmatchedFonts.isEmpty())
         notes << UnmatchedFontsMessage(result.unmatchedFonts);
+    if (result.officeLost)
+        notes << kStartedOverNote;
     if (!written)
         return {ResultHeadline(result), {}, notes.join(kNoteSeparator)};
     return {ResultHeadline(result) + kTowardsOutput, outputName, notes.join(kNoteSeparator)};

@@ -178,16 +178,9 @@ void BatchConverter::startPair(Worker &worker)
         const WorkFolderLock &lock = *worker.lock;
         if (!CheckFileNames(lock, source, output, [overwrite](const QString &) { return overwrite; }))
             throw AppError(formatMessage(kOutputExists, output));
-        try {
-            return RunConversion(session, lock, worker.progress, source, output);
-        } catch (const office::OfficeLostError &lost) {
-            if (InterruptStop::interrupted())
-                throw;
-            jobNotes_.queue([this, source, message = lost.message()] {
-                printError(program_, source, kConvertingAgain.arg(message));
-            });
-            return RunConversion(session, lock, worker.progress, source, output);
-        }
+        return RunConversion(session, lock, worker.progress, source, output, [this, source](const QString &message) {
+            jobNotes_.queue([this, source, message] { printError(program_, source, kConvertingAgain.arg(message)); });
+        });
     });
 }
 

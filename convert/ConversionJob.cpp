@@ -11,6 +11,7 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/fonts/FontMatching.h"
 #include "platform/formats/OutputFormats.h"
+#include "platform/office/OfficeLost.h"
 #include "platform/office/OfficeModel.h"
 #include "platform/pdf/PicturePdf.h"
 #include "util/FileLocations.h"
@@ -301,8 +302,10 @@ void PrepareConversions()
     PrepareStampFont();
 }
 
-ConversionResult RunConversion(office::OfficeSession &session, const WorkFolderLock &lock, JobProgress &progress,
-                               const QString &sourceName, const QString &outputName)
+namespace {
+
+ConversionResult runConversionOnce(office::OfficeSession &session, const WorkFolderLock &lock, JobProgress &progress,
+                                   const QString &sourceName, const QString &outputName)
 {
     progress.MarkJobPhase(JobPhase::CleanUp);
     const WorkFolderLease workFolder(lock.folder());
@@ -321,6 +324,24 @@ ConversionResult RunConversion(office::OfficeSession &session, const WorkFolderL
     std::tie(result.savedSlides, result.stopped, result.pagesWritten)
         = BuildPictureDeck(session, progress, outputName, exported, lock.folder());
     return result;
+}
+
+} // namespace
+
+ConversionResult RunConversion(office::OfficeSession &session, const WorkFolderLock &lock, JobProgress &progress,
+                               const QString &sourceName, const QString &outputName, const OfficeLossNote &lost)
+{
+    try {
+        return runConversionOnce(session, lock, progress, sourceName, outputName);
+    } catch (const office::OfficeLostError &loss) {
+        if (progress.ProgressStopRequested())
+            throw;
+        if (lost)
+            lost(loss.message());
+        ConversionResult result = runConversionOnce(session, lock, progress, sourceName, outputName);
+        result.officeLost = loss.message();
+        return result;
+    }
 }
 
 } // namespace velloran

@@ -68,7 +68,13 @@ struct ConversionResult {
     bool stopped = false;
     QStringList unmatchedFonts;
     std::optional<int> pagesWritten;
+    // Why the job started over on a new office: the office went under it.
+    std::optional<QString> officeLost;
 };
+
+// Told, on the office thread, that the office went under a job (the
+// failure's message) just before the job starts over on a new one.
+using OfficeLossNote = std::function<void(const QString &message)>;
 
 // Checks the two names in order and asks before an existing output file is
 // replaced; a yes is refused when the file cannot be replaced. False when the
@@ -84,8 +90,10 @@ void PrepareConversions();
 
 // Both phases and the clean-up, after the names were checked, on the thread
 // that talks to the session's office; the job's progress shows its steps and
-// brings it a stop.
+// brings it a stop. An office that dies or crashes under the job takes
+// nothing of the deck with it: unless a stop was asked for, the job starts
+// over once, on a new office, and only a second loss fails it.
 ConversionResult RunConversion(office::OfficeSession &session, const WorkFolderLock &lock, JobProgress &progress,
-                               const QString &sourceName, const QString &outputName);
+                               const QString &sourceName, const QString &outputName, const OfficeLossNote &lost = {});
 
 } // namespace velloran

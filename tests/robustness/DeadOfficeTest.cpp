@@ -1,10 +1,12 @@
-// The office dies in the middle of a conversion. The job ends with a
-// message naming what ended the office and leaves nothing behind, the front end is ready again, and the
+// The office dies in the middle of a conversion. The job starts over once on
+// a new office; when that one dies too, the job ends with a message naming
+// what ended the office and leaves nothing behind, the front end is ready again, and the
 // next conversion starts a new office.
 
 #include "tests/robustness/RobustnessSupport.h"
 
 #include "app/MainWindow.h"
+#include "app/ResultLine.h"
 #include "convert/PowerPointDriver.h"
 #include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
@@ -27,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -44,6 +47,7 @@ constexpr int kSlides = 5;
 // Long enough for an office's first start on a new profile.
 constexpr int kOfficeStartMs = 60000;
 const QString kStagingPrefix = QStringLiteral(".velloran-");
+const QString kStartedOverNote = QStringLiteral("办公套件中途退出，已在新的办公套件上重新转换");
 
 struct DeathCase {
     const char *label;
@@ -85,7 +89,6 @@ protected:
         // The office is up before the job, so that the hook knows whom to kill.
         const std::optional<qint64> office = startOffice();
         ASSERT_TRUE(office);
-        killed_ = *office;
         setHook([this](const char *operation) { beforeOfficeCall(operation); });
     }
     void TearDown() override
@@ -104,21 +107,33 @@ protected:
     virtual std::optional<qint64> officeProcess() { return jobOfficeProcess(); }
     virtual void expectOnlyItsOffice() { expectNoOfficeLeftBehind(); }
 
+    // Each office the job runs on dies at the case's call, up to officesToKill_.
     void beforeOfficeCall(const char *operation)
     {
         const DeathCase &death = GetParam();
-        if (QLatin1String(operation) != QLatin1String(death.operation) || ++calls_ != death.occurrence)
+        if (QLatin1String(operation) != QLatin1String(death.operation))
             return;
+        const std::optional<qint64> office = officeProcess();
+        if (!office || std::find(killed_.begin(), killed_.end(), *office) != killed_.end()
+            || static_cast<int>(killed_.size()) == officesToKill_)
+            return;
+        if (office != current_) {
+            current_ = office;
+            calls_ = 0;
+        }
+        if (++calls_ != death.occurrence)
+            return;
+        killed_.push_back(*office);
         if (!death.whileWriting) {
-            ::kill(static_cast<pid_t>(killed_), death.signal);
-            ASSERT_TRUE(waitUntilProcessEnded(killed_));
+            ::kill(static_cast<pid_t>(*office), death.signal);
+            ASSERT_TRUE(waitUntilProcessEnded(*office));
             return;
         }
         const QStringList staging = folderEntries(out_.path()).filter(kStagingPrefix);
         ASSERT_EQ(staging.size(), 1);
         // The office is held at its first open of the file it writes, and
         // dies there: the write can never win the race.
-        watcher_ = std::make_unique<HeldOpens>([office = killed_, signal = death.signal](qint64 opener, const QString &, HeldOpens &) {
+        watcher_ = std::make_unique<HeldOpens>([office = *office, signal = death.signal](qint64 opener, const QString &, HeldOpens &) {
             if (opener == office)
                 ::kill(static_cast<pid_t>(office), signal);
         });
@@ -135,7 +150,9 @@ protected:
         EXPECT_EQ(readFile(source_), readFile(soundDeck(kSlides)));
         EXPECT_EQ(folderEntries(in_.path()), QStringList{QFileInfo(source_).fileName()});
         EXPECT_EQ(folderEntries(out_.path()), QStringList{});
-        EXPECT_FALSE(processAlive(killed_));
+        EXPECT_EQ(static_cast<int>(killed_.size()), officesToKill_);
+        for (const qint64 office : killed_)
+            EXPECT_FALSE(processAlive(office));
     }
 
     // The next conversion runs in a new office.
@@ -144,7 +161,7 @@ protected:
         convert();
         const std::optional<qint64> office = officeProcess();
         ASSERT_TRUE(office);
-        EXPECT_NE(*office, killed_);
+        EXPECT_EQ(std::find(killed_.begin(), killed_.end(), *office), killed_.end());
         EXPECT_EQ(slideCountOf(output_), kSlides);
         expectOnlyItsOffice();
         EXPECT_FALSE(QFileInfo::exists(WorkFolder()));
@@ -154,10 +171,30 @@ protected:
     QTemporaryDir out_;
     QString source_;
     QString output_;
-    qint64 killed_ = 0;
+    // The job's office dies on the job's first try and on the one after it.
+    int officesToKill_ = 2;
+    std::vector<qint64> killed_;
+    std::optional<qint64> current_;
     int calls_ = 0;
     std::unique_ptr<HeldOpens> watcher_;
 };
+
+// One office lost: the job starts over on a new office and ends whole,
+// saying so.
+TEST_P(DeadOfficeTest, JobStartsOverOnANewOffice)
+{
+    officesToKill_ = 1;
+    const JobOutcome outcome = convertLikeTheWindow(source_, output_);
+    ASSERT_FALSE(outcome.error) << outcome.error->toStdString();
+    ASSERT_TRUE(outcome.officeLost);
+    EXPECT_TRUE(outcome.officeLost->endsWith(namedEnd(GetParam()))) << outcome.officeLost->toStdString();
+    watcher_.reset();
+    EXPECT_EQ(slideCountOf(output_), kSlides);
+    EXPECT_EQ(folderEntries(out_.path()), QStringList{QFileInfo(output_).fileName()});
+    EXPECT_FALSE(QFileInfo::exists(WorkFolder()));
+    ASSERT_EQ(killed_.size(), 1U);
+    EXPECT_FALSE(processAlive(killed_.front()));
+}
 
 TEST_P(DeadOfficeTest, JobEndsClearlyAndTheNextStartsANewOffice)
 {
@@ -235,6 +272,28 @@ TEST_P(DeadOfficeInTheWindowTest, ErrorBoxAndTheConvertButtonIsBack)
         EXPECT_TRUE(boxes.boxes().empty());
         EXPECT_TRUE(convert->isEnabled());
     });
+}
+
+// One office lost: no box, and the result line says that the job started
+// over on a new office.
+TEST_P(DeadOfficeInTheWindowTest, OneLostOfficeIsNamedInTheResultLine)
+{
+    officesToKill_ = 1;
+    TFrmwordtopdf &window = *window_;
+    window.show();
+    window.findChild<QLineEdit *>(QStringLiteral("edtdocFilename"))->setText(source_);
+    window.findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output_);
+    {
+        const MessageBoxCatcher boxes;
+        ASSERT_TRUE(convertInWindow(window));
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    const auto *line = window.findChild<ResultLine *>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->report().notes.contains(kStartedOverNote)) << line->report().notes.toStdString();
+    EXPECT_EQ(slideCountOf(output_), kSlides);
+    ASSERT_EQ(killed_.size(), 1U);
+    EXPECT_FALSE(processAlive(killed_.front()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Building, DeadOfficeInTheWindowTest, ::testing::Values(kDeathCases[1]),

@@ -193,7 +193,9 @@ JobOutcome convertLikeTheWindow(const QString &sourceName, const QString &output
             PrepareConversions();
             // The progress belongs to this thread, as the window's does.
             JobProgress &progress = windowProgress();
-            onJobOffice([&](office::OfficeSession &session) { RunConversion(session, lock, progress, sourceName, outputName); });
+            onJobOffice([&](office::OfficeSession &session) {
+                outcome.officeLost = RunConversion(session, lock, progress, sourceName, outputName).officeLost;
+            });
         }
     } catch (const AppError &error) {
         outcome.error = error.message();

@@ -76,6 +76,7 @@ void setJobOfficeSettings(const office::OfficeSettings &settings);
 struct JobOutcome {
     std::optional<QString> error;    // the message the user sees, if any
     bool jobRan = false;             // the names passed and the job itself ran
+    std::optional<QString> officeLost; // why a job that ended whole started over
 };
 
 // What the user answers when asked about an existing output.

@@ -1,3 +1,4 @@
+#include "platform/office/OfficeLost.h"
 #include "platform/office/OfficeModel.h"
 
 #include "platform/core/AppError.h"
@@ -301,6 +302,9 @@ void Presentation::SaveAs(const QString &fileName, int fileFormat, int /*embedTr
                 property("Overwrite", css::uno::Any(true)),
             }));
         });
+    } catch (const office::OfficeLostError &) {
+        // Nothing was written; the deck can be saved again on a new office.
+        throw;
     } catch (const AppError &error) {
         staging.raiseSaveFailure(error.message());
     }
