@@ -1,6 +1,7 @@
 #include "app/ResultLine.h"
 
 #include "convert/FontCheck.h"
+#include "platform/core/ShownText.h"
 #include "platform/shell/ShellOpen.h"
 #include "util/Shell.h"
 
@@ -38,9 +39,9 @@ QString ResultReport::text() const
 {
     QString all = summary;
     if (!output.isEmpty())
-        all += kSpace + output;
+        all += kSpace + ShownText(output);
     if (!notes.isEmpty())
-        all += kLineBreak + notes;
+        all += kLineBreak + ShownText(notes);
     return all;
 }
 
@@ -117,10 +118,10 @@ QString ResultLine::fittedText() const
     if (!report_.output.isEmpty()) {
         const QString besidePath = report_.summary + kSpace + kGap + kOpenLink + kGap + kOpenFolderLink;
         const int room = width() - metrics.horizontalAdvance(besidePath);
-        first += kSpace + metrics.elidedText(report_.output, Qt::ElideMiddle, room).toHtmlEscaped() + kGap
+        first += kSpace + metrics.elidedText(ShownText(report_.output), Qt::ElideMiddle, room).toHtmlEscaped() + kGap
                + link(kOpenTarget, kOpenLink) + kGap + link(kFolderTarget, kOpenFolderLink);
     }
-    const QString second = metrics.elidedText(report_.notes, Qt::ElideRight, width()).toHtmlEscaped();
+    const QString second = metrics.elidedText(ShownText(report_.notes), Qt::ElideRight, width()).toHtmlEscaped();
     return first + kLineBreakMarkup + second;
 }
 

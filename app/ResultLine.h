@@ -20,7 +20,8 @@ struct ResultReport {
     QString output;  // where; empty when nothing was written
     QString notes;   // what the user should know besides; may be empty
 
-    // All of it, the notes on a line of their own.
+    // All of it, the notes on a line of their own. The output and the notes
+    // are shown escaped: a name with a new line in it would seem two lines.
     QString text() const;
 };
 
@@ -47,7 +48,8 @@ public:
     void setLinkColor(const QColor &color);
 
 private:
-    // Two lines cut to the width; the tooltip has them whole.
+    // Two lines cut to the width, escaped as text() is; the tooltip has them
+    // whole.
     QString fittedText() const;
     void openLink(const QString &link) const;
 

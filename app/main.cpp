@@ -3,7 +3,9 @@
 #include "app/Application.h"
 #include "app/DisplayLoss.h"
 #include "app/MainWindow.h"
+#include "platform/core/AppError.h"
 #include "platform/core/EndSignals.h"
+#include "platform/core/ShownText.h"
 #include "util/FileLocations.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -38,6 +41,15 @@ QString DeckArgument(const QApplication &app)
 
 int main(int argc, char *argv[])
 {
+    // Before Qt decodes them: a deck named in bytes that are not UTF-8 would
+    // be looked for, and its output proposed, under another name.
+    try {
+        velloran::RequireUtf8Arguments(argc, argv);
+    } catch (const velloran::AppError &error) {
+        const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+        std::fprintf(stderr, "%s: %s\n", program.toUtf8().constData(), error.message().toUtf8().constData());
+        return kUsageExitCode;
+    }
     velloran::FillInHome();
     QApplication app(argc, argv);
     velloran::PrepareApplication(app);

@@ -3,6 +3,7 @@
 #include "cli/BatchConverter.h"
 #include "cli/CommandLine.h"
 #include "platform/core/AppError.h"
+#include "platform/core/ShownText.h"
 #include "util/FileLocations.h"
 #include "util/Files.h"
 #include "util/Version.h"
@@ -36,25 +37,38 @@ int showVersion(const QString &program)
     return cli::kExitConverted;
 }
 
+// A wrong call: the fault named, then the usage.
+int refuseUsage(const QString &program, const AppError &error)
+{
+    printLine(stderr, program + QStringLiteral(": ") + error.message());
+    std::fputs(cli::usageText(program).toUtf8().constData(), stderr);
+    return cli::kExitUsage;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+    // Before Qt decodes them: a name that is not UTF-8 would be read, or
+    // written, as another.
+    try {
+        RequireUtf8Arguments(argc, argv);
+    } catch (const AppError &error) {
+        return refuseUsage(program, error);
+    }
     FillInHome();
     // Drawing the stamp needs Qt's fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     InstallQtTranslation(app);
-    const QString program = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
 
     cli::ConvertRequest request;
     try {
         request = cli::parseArguments(QGuiApplication::arguments().mid(1));
     } catch (const AppError &error) {
-        printLine(stderr, program + QStringLiteral(": ") + error.message());
-        std::fputs(cli::usageText(program).toUtf8().constData(), stderr);
-        return cli::kExitUsage;
+        return refuseUsage(program, error);
     }
     if (request.command == cli::Command::ShowHelp) {
         std::fputs(cli::usageText(program).toUtf8().constData(), stdout);

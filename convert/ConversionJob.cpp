@@ -245,8 +245,10 @@ bool CheckFileNames(const WorkFolderLock &, const QString &sourceName, const QSt
     if (QFileInfo(outputName).isDir())
         throw AppError(formatMessage(kOutputIsFolder, outputName));
     requireKnownEnding(outputName);
-    // What the save would meet at the end, before any work.
+    // What the save would meet at the end, and the open at the start, before
+    // any work.
     office::RequireSavableFolder(outputName);
+    office::RequireDeckFile(sourceName);
     if (!isExistingFile(outputName))
         return true;
     if (isSameFile(sourceName, outputName))

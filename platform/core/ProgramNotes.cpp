@@ -1,5 +1,7 @@
 #include "platform/core/ProgramNotes.h"
 
+#include "platform/core/ShownText.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -10,7 +12,7 @@ namespace velloran {
 
 void PrintErrorLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    const QByteArray bytes = ShownText(line).toUtf8() + '\n';
     const char *rest = bytes.constData();
     auto left = static_cast<std::size_t>(bytes.size());
     // A pipe takes up to its buffer's size in one piece; past that, or

@@ -3,7 +3,9 @@
 // Lines for whoever reads the program's standard error (a script running
 // the command line, the window's log). Each line leaves in one write, so
 // that a reader never sees part of one, and lines of jobs or programs that
-// share the stream never run into each other.
+// share the stream never run into each other. A control character in a line
+// (a name with a new line in it, say) is written escaped, so that a line
+// stays one.
 
 #include <QString>
 

@@ -91,6 +91,13 @@ private:
 // report it before any work.
 void RequireSavableFolder(const QString &fileName);
 
+// Raises the error that Presentations.Open would meet for a file that is
+// not a deck it can open as it is (missing, a folder, a pipe, a device or a
+// socket, empty, or a zip that would unpack to more than the bounds of
+// platform/formats/ZipDirectory.h), before any work; nothing but stat and
+// the zip's directory is read.
+void RequireDeckFile(const QString &fileName);
+
 // A font family that text asked for while the office drew, and the
 // families it drew that text with (a missing glyph may take another).
 struct FontUse {

@@ -3,6 +3,7 @@
 
 #include "convert/ConversionJob.h"
 #include "platform/core/AppError.h"
+#include "platform/core/FileDescriptor.h"
 #include "tests/support/SkipOrFail.h"
 
 #include <QDir>
@@ -12,7 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace velloran;
 
@@ -97,6 +103,49 @@ TEST_F(NameCheckTest, ChecksRunInOrderWithTheirMessages)
         EXPECT_TRUE(questions_.isEmpty());
     }
     EXPECT_TRUE(QFile::exists(source_));
+}
+
+// A source that is not a regular file is refused by its kind, by stat alone:
+// a pipe opened would block the job, a device would be read without end.
+TEST_F(NameCheckTest, SourceThatIsNoDeckFileIsRefusedByItsKind)
+{
+    const QString fifo = path("pipe.ppt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketName = path("socket.ppt");
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketBytes = QFile::encodeName(socketName);
+    ASSERT_LT(static_cast<std::size_t>(socketBytes.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketBytes.constData(), static_cast<std::size_t>(socketBytes.size()));
+    ASSERT_EQ(::bind(socket.get(), reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    const QString empty = path("empty.ppt");
+    QFile(empty).open(QIODevice::WriteOnly);
+    QDir(dir_.path()).mkdir(QStringLiteral("folder.ppt"));
+    const QString linkToPipe = path("link.ppt");
+    ASSERT_TRUE(QFile::link(fifo, linkToPipe));
+    const auto openFailed = [](const QString &name, const QString &reason) {
+        return QStringLiteral("无法打开演示文稿 \"%1\"：%2").arg(name, reason);
+    };
+
+    const struct {
+        QString source;
+        QString message;
+    } cases[] = {
+        {fifo, openFailed(fifo, QStringLiteral("这不是演示文稿文件，而是命名管道"))},
+        {linkToPipe, openFailed(linkToPipe, QStringLiteral("这不是演示文稿文件，而是命名管道"))},
+        {QStringLiteral("/dev/zero"), openFailed(QStringLiteral("/dev/zero"), QStringLiteral("这不是演示文稿文件，而是设备文件"))},
+        {socketName, openFailed(socketName, QStringLiteral("这不是演示文稿文件，而是套接字"))},
+        {empty, openFailed(empty, QStringLiteral("文件是空的"))},
+        // A folder is no file of the name, as before.
+        {path("folder.ppt"), path("folder.ppt") + QStringLiteral("文档文件不存在")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        EXPECT_EQ(failure(c.source, output_), c.message);
+        EXPECT_TRUE(questions_.isEmpty());
+        EXPECT_FALSE(QFile::exists(output_));
+    }
 }
 
 TEST_F(NameCheckTest, SourceReachedAnotherWayIsNotDeleted)

@@ -226,5 +226,27 @@ TEST_F(ResultLineTest, TheConvertButtonHasTheFocusBackWhenItsConversionEnds)
     EXPECT_EQ(window->focusWidget(), convert);
 }
 
+// A name with a new line or a tab in it is shown escaped, on the line and in
+// its tooltip; the link still opens the file of that name.
+TEST_F(ResultLineTest, ControlCharactersInTheOutputNameAreShownEscaped)
+{
+    const QString deck = test::makeDeck(folder_.path(), QStringLiteral("deck.ppt"), 1);
+    const QString output = path(QStringLiteral("pictures\n\tcopy.ppt"));
+    const std::unique_ptr<TFrmwordtopdf> window = openWindow(deck);
+    window->findChild<QLineEdit *>(QStringLiteral("edtpdffileName"))->setText(output);
+    const test::MessageBoxCatcher boxes;
+    ASSERT_TRUE(convertByEnter(*window, sourceBox(*window)));
+
+    EXPECT_TRUE(boxes.boxes().empty());
+    const ResultLine *line = resultLine(*window);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->report().output, output);
+    const QString shown = path(QStringLiteral("pictures\\n\\tcopy.ppt"));
+    EXPECT_EQ(line->toolTip(), QStringLiteral("已转换 1/1 张幻灯片 → ") + shown);
+    EXPECT_FALSE(line->text().contains(QLatin1Char('\n')));
+    EXPECT_FALSE(line->text().contains(QLatin1Char('\t')));
+    EXPECT_EQ(test::slideCountOf(output), 1);
+}
+
 } // namespace
 } // namespace velloran

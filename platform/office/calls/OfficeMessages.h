@@ -50,6 +50,13 @@ inline const QString PictureFailed = QStringLiteral("无法将图片 \"%s\" 设�
 inline const QString FileMissing = QStringLiteral("文件不存在");
 inline const QString IsFolder = QStringLiteral("这是一个文件夹，不是文件");
 inline const QString FileEmpty = QStringLiteral("文件是空的");
+// Names what the file is instead, from the kinds below.
+inline const QString NotDeckFile = QStringLiteral("这不是演示文稿文件，而是%s");
+inline const QString FifoKind = QStringLiteral("命名管道");
+inline const QString DeviceKind = QStringLiteral("设备文件");
+inline const QString SocketKind = QStringLiteral("套接字");
+inline const QString UnpacksTooLarge = QStringLiteral("其中压缩的内容解压后共 %s MiB，超过上限 %s MiB");
+inline const QString EntryTooDense = QStringLiteral("其中一项解压后有 %s MiB，是压缩后的 %s 倍，超过上限 %s 倍");
 inline const QString NotPresentation = QStringLiteral("文件不是演示文稿");
 inline const QString PasswordProtected = QStringLiteral("演示文稿有密码保护");
 inline const QString Unreadable = QStringLiteral("办公套件无法读取该文件");

@@ -5,6 +5,7 @@
 #include "platform/core/SystemErrors.h"
 #include "platform/formats/OutputFormats.h"
 #include "platform/formats/SlidePage.h"
+#include "platform/office/model/OfficeDeckFiles.h"
 #include "platform/office/model/OfficeDocuments.h"
 #include "platform/office/model/OfficeEncryptedDecks.h"
 #include "platform/office/model/OfficeFileNames.h"
@@ -41,6 +42,7 @@ using detail::isTrue;
 using detail::LoadedDocument;
 using detail::officeCall;
 using detail::properties;
+using detail::raiseOpenError;
 using detail::property;
 using detail::ReadName;
 using detail::StagingFolder;
@@ -58,24 +60,6 @@ const char kTitleShapeType[] = "com.sun.star.presentation.TitleTextShape";
 QString displayName(const detail::Document &document)
 {
     return document.fileName.isEmpty() ? messages::Untitled : document.fileName;
-}
-
-[[noreturn]] void raiseOpenError(const QString &fileName, const QString &description)
-{
-    throw AppError(formatMessage(messages::OpenFailed, {fileName, description}));
-}
-
-// What the office would take for something else: an empty file opens as a
-// new document, a folder or a missing file fails with a vague message.
-void requireDeckFile(const QString &fileName)
-{
-    const QFileInfo file(fileName);
-    if (!file.exists())
-        raiseOpenError(fileName, messages::FileMissing);
-    if (file.isDir())
-        raiseOpenError(fileName, messages::IsFolder);
-    if (file.size() == 0)
-        raiseOpenError(fileName, messages::FileEmpty);
 }
 
 // Asked to open a file for writing that cannot be written, PowerPoint opens
@@ -233,7 +217,7 @@ Presentations::Presentations(std::shared_ptr<ObjectRef> ref) : ref_(std::move(re
 Presentation Presentations::Open(const QString &fileName, int readOnly, int untitled, int /*withWindow*/)
 {
     // The office runs headless: no presentation ever gets a window.
-    requireDeckFile(fileName);
+    RequireDeckFile(fileName);
     auto readName = std::make_shared<const ReadName>(fileName, messages::OpenFailed);
     return officeCall(*ref_, "Presentations.Open", Failure{messages::OpenFailed, {fileName}}, [&] {
         const rtl::Reference<detail::AbortingInteractionHandler> handler(new detail::AbortingInteractionHandler);
