@@ -30,7 +30,9 @@ const QByteArray kOldDeck = "the deck the user had before";
 
 struct FailureCase {
     const char *label;
-    // The operation before which something goes wrong, the n-th of its kind.
+    // The operation before which something goes wrong, the n-th of its kind
+    // and every n-th after it: a job that starts over on a new office meets
+    // it again there.
     const char *operation;
     int occurrence;
     std::function<void()> happen;
@@ -75,7 +77,7 @@ protected:
         }
         if (failure.operation) {
             setJobOfficeHook([this](const char *operation) {
-                if (QLatin1String(operation) == QLatin1String(GetParam().operation) && ++calls_ == GetParam().occurrence)
+                if (QLatin1String(operation) == QLatin1String(GetParam().operation) && ++calls_ % GetParam().occurrence == 0)
                     GetParam().happen();
             });
         }
