@@ -61,6 +61,13 @@ bool HeldOpens::mark(const QString &folder)
                            QFile::encodeName(folder).constData()) == 0;
 }
 
+bool HeldOpens::markMount(const QString &mountPoint)
+{
+    return notify_ >= 0
+        && ::fanotify_mark(notify_, FAN_MARK_ADD | FAN_MARK_MOUNT, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD,
+                           QFile::encodeName(mountPoint).constData()) == 0;
+}
+
 void HeldOpens::watch()
 {
     for (;;) {

@@ -31,6 +31,10 @@ public:
     // folder itself, from now on; callable from onOpen. False, with errno
     // set, when the folder cannot be marked.
     bool mark(const QString &folder);
+    // Holds every open on the file system mounted at mountPoint, however
+    // deep: for a small file system of the test's own, where files appear
+    // in folders nobody can mark ahead.
+    bool markMount(const QString &mountPoint);
 
 private:
     void watch();
