@@ -101,7 +101,7 @@ const BadDeck kBadDecks[] = {
     {"PictureNamedPpt", "picture.ppt",
         [](const QString &name) { writeFile(name, readFile(QStringLiteral(":/icons/velloran.png"))); },
         &office::messages::NotPresentation, false},
-    {"Empty", "empty.ppt", [](const QString &name) { writeFile(name, {}); }, &office::messages::FileEmpty, false},
+    {"Empty", "empty.ppt", [](const QString &name) { writeFile(name, {}); }, &office::messages::FileEmpty, true},
     {"FolderNamedLikeADeck", "folder.ppt", [](const QString &name) { QDir().mkpath(name); }, &kSourceMissing, true},
     {"NameTooLong", nullptr, [](const QString &) {}, &kSourceMissing, true},
 };
