@@ -39,6 +39,7 @@ QString DeckArgument(const QApplication &app)
 int main(int argc, char *argv[])
 {
     velloran::FillInHome();
+    velloran::FillInRuntimeFolder();
     QApplication app(argc, argv);
     velloran::PrepareApplication(app);
     const QString deck = DeckArgument(app);

@@ -41,6 +41,7 @@ int showVersion(const QString &program)
 int main(int argc, char *argv[])
 {
     FillInHome();
+    FillInRuntimeFolder();
     // Drawing the stamp needs Qt's fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
