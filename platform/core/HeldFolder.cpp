@@ -26,7 +26,8 @@ const QString kPlaceholder = QStringLiteral("XXXXXX");
 const QString kPlaceholderPattern = QStringLiteral("[A-Za-z0-9]{6}");
 // A link is neither opened nor followed.
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kLockFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// Open for writing, which an exclusive lock over NFS needs.
+constexpr int kLockFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 struct CloseListing {
     void operator()(DIR *listing) const { ::closedir(listing); }
