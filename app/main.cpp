@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QMetaObject>
 
 #include <csignal>
 #include <cstdio>
@@ -51,19 +52,35 @@ int main(int argc, char *argv[])
         return kUsageExitCode;
     }
     velloran::FillInHome();
+    velloran::FillInRuntimeFolder();
     QApplication app(argc, argv);
     velloran::PrepareApplication(app);
     const QString deck = DeckArgument(app);
+    // A request to end (Ctrl-C, kill, a closed terminal) closes the window as
+    // the user would, so that the office is asked to quit and leaves nothing
+    // behind. It is heard from before the window is made: one that comes
+    // while the window shows a box as it is made (a damaged settings file)
+    // closes that box, and then the window once it is there.
+    const velloran::EndSignals endSignals({SIGINT, SIGTERM, SIGHUP});
+    velloran::TFrmwordtopdf *made = nullptr;
+    QObject::connect(&endSignals, &velloran::EndSignals::received, &app, [&made] {
+        if (made)
+            made->closeForExit();
+        else if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
     // The window restores the stored names as it is made; a deck named on
     // the command line takes the source box's place.
     velloran::TFrmwordtopdf window;
     if (!deck.isEmpty())
         window.openDeck(deck);
-    // A request to end (Ctrl-C, kill, a closed terminal) closes the window as
-    // the user would, so that the office is asked to quit and leaves nothing
-    // behind.
-    const velloran::EndSignals endSignals({SIGINT, SIGTERM, SIGHUP});
-    QObject::connect(&endSignals, &velloran::EndSignals::received, &window, &velloran::TFrmwordtopdf::closeForExit);
+    if (velloran::EndSignals::arrived()) {
+        // Never shown, so its close does not end the event loop by itself.
+        window.close();
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        return app.exec();
+    }
+    made = &window;
     // So does a display that goes away, as far as a program can without one.
     const velloran::DisplayLossWatch displayLoss([&window] { window.endWithoutDisplay(); });
     window.show();

@@ -58,6 +58,7 @@ int main(int argc, char *argv[])
         return refuseUsage(program, error);
     }
     FillInHome();
+    FillInRuntimeFolder();
     // Drawing the stamp needs Qt's fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

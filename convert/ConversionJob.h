@@ -7,7 +7,7 @@
 // output file is replaced only by the finished deck, so that a job that fails
 // or is stopped before its save leaves it as it was.
 
-#include "util/FileLock.h"
+#include "platform/core/FileLock.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "util/FileLocations.h"
 
+#include "platform/core/PrivateFiles.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velloran {
@@ -25,6 +27,8 @@ const QString kDefaultConfig = QStringLiteral("/.config/");
 const QString kInstalledDataFolder = QStringLiteral(VELLORAN_DATA_FROM_PROGRAM);
 const QString kHelpFileExt = QStringLiteral(".chm");
 constexpr uid_t kRootUser = 0;
+const QString kOwnRuntimeFolder = QStringLiteral("runtime");
+constexpr mode_t kPermissionBits = 0777;
 
 // An XDG base folder: the variable when it holds an absolute path (the
 // standard says to ignore a relative one), else its default under HOME.
@@ -36,6 +40,20 @@ QString xdgBase(const QProcessEnvironment &environment, const QString &variable,
     return environment.value(kHomeVariable) + fallback;
 }
 
+// As Qt takes it: a folder, not a link, the user's and for the user alone.
+bool usableRuntimeFolder(const QString &folder)
+{
+    struct stat status {};
+    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &status) == 0
+        && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & kPermissionBits) == kPrivateFolderMode;
+}
+
+QString ownRuntimeFolder()
+{
+    return ProgramCacheFolder() + kOwnRuntimeFolder;
+}
+
 } // namespace
 
 void FillInHome()
@@ -45,6 +63,15 @@ void FillInHome()
     const passwd *user = ::getpwuid(::geteuid());
     if (user && user->pw_dir && *user->pw_dir)
         qputenv(kHomeVariableName, user->pw_dir);
+}
+
+void FillInRuntimeFolder()
+{
+    if (usableRuntimeFolder(qEnvironmentVariable(kRuntimeVariable)))
+        return;
+    const QString own = ownRuntimeFolder();
+    if (MakePrivateFolder(own) && usableRuntimeFolder(own))
+        qputenv(kRuntimeVariable, QFile::encodeName(own));
 }
 
 bool IsWritableFolder(const QString &folder)
@@ -79,7 +106,9 @@ QString ProgramCacheFolder()
 
 QString RuntimeFolder()
 {
-    return qEnvironmentVariable(kRuntimeVariable);
+    // Neither a display nor a bus listens in the program's own.
+    const QString folder = qEnvironmentVariable(kRuntimeVariable);
+    return folder == ownRuntimeFolder() ? QString() : folder;
 }
 
 const FileLocations &AppFileLocations()

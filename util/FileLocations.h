@@ -23,6 +23,12 @@ struct FileLocations {
 // are found from it. Call first, before anything reads the environment.
 void FillInHome();
 
+// Points XDG_RUNTIME_DIR at a private folder of the program's own in its
+// cache folder when the session gives none that is the user's alone (a
+// service manager, su, env -i): Qt would otherwise warn of it and make one
+// in the temporary folder that stays there. Call after FillInHome, before Qt.
+void FillInRuntimeFolder();
+
 // Writable as the program will try it: the owner's write bit (which counts
 // also for root) and the system's own access check.
 bool IsWritableFolder(const QString &folder);
@@ -41,7 +47,8 @@ QString ProposedOutputFolder(const QString &sourceFolder);
 QString ProgramCacheFolder();
 
 // The session's runtime folder (XDG_RUNTIME_DIR), where the display's and
-// the session bus's sockets are; empty when the session has none.
+// the session bus's sockets are; empty when the session has none, also when
+// the program's own stands in for it.
 QString RuntimeFolder();
 
 // The running program's locations, decided at the first call.

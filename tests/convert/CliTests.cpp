@@ -7,7 +7,7 @@
 #include "tests/support/Processes.h"
 #include "tests/support/SkipOrFail.h"
 #include "tests/support/TestDecks.h"
-#include "util/FileLock.h"
+#include "platform/core/FileLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include "tests/support/SuiteOffice.h"
 #include "tests/support/TestDecks.h"
 #include "util/FileLocations.h"
-#include "util/FileLock.h"
+#include "platform/core/FileLock.h"
 #include "util/Files.h"
 
 #include <QDir>

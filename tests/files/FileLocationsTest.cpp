@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -176,6 +177,46 @@ TEST(FillInHome, TakesTheHomeOfTheUsersEntryOnlyWhereThereIsNone)
         EXPECT_EQ(qgetenv("HOME"), c.expected);
     }
     qputenv("HOME", given);
+}
+
+// A program started without a runtime folder that is the user's alone gets
+// a private one of its own in its cache folder, which it does not take for
+// the session's: no display or bus is looked for there.
+TEST(FillInRuntimeFolder, StandsInOnlyForAMissingOrUnusableOne)
+{
+    const QByteArray given = qgetenv("XDG_RUNTIME_DIR");
+    const QString own = ProgramCacheFolder() + QStringLiteral("runtime");
+    const QTemporaryDir folders;
+    const QString session = folders.filePath(QStringLiteral("session"));
+    const QString open = folders.filePath(QStringLiteral("open"));
+    const QString link = folders.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QDir().mkdir(session) && QDir().mkdir(open));
+    ASSERT_TRUE(QFile::setPermissions(session, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(open, kReadAndEnter | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(session, link));
+    struct Case {
+        const char *what;
+        QString given;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"none", QString(), own},
+        {"the session's", session, session},
+        {"one others may open", open, own},
+        {"a link", link, own},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.given.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.given));
+        FillInRuntimeFolder();
+        EXPECT_EQ(qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString(), c.expected.toStdString());
+        EXPECT_EQ(RuntimeFolder().toStdString(), c.expected == own ? std::string() : c.expected.toStdString());
+    }
+    EXPECT_EQ(QFileInfo(own).permissions() & kReadAndEnter, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", given);
 }
 
 TEST_F(FileLocationsTest, AMissingFolderCannotBeWritten)

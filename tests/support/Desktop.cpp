@@ -353,6 +353,12 @@ bool ManagedDisplay::minimise(xcb_window_t window)
     }
 }
 
+bool ManagedDisplay::hasType(xcb_window_t window, const char *type) const
+{
+    const auto types = propertyValues<xcb_atom_t>(connection(), window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+    return std::find(types.begin(), types.end(), atom(type)) != types.end();
+}
+
 bool ManagedDisplay::waitForState(xcb_window_t window, const char *state)
 {
     watch(window);

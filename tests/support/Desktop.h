@@ -78,6 +78,8 @@ public:
     bool minimise(xcb_window_t window);
     // Waits until the window's _NET_WM_STATE holds the state named.
     bool waitForState(xcb_window_t window, const char *state);
+    // Whether the window's _NET_WM_WINDOW_TYPE holds the type named.
+    bool hasType(xcb_window_t window, const char *type) const;
 
 private:
     xcb_atom_t atom(const char *name) const;

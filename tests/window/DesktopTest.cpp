@@ -2,8 +2,9 @@
 // under weston's headless backend, converting the deck it was started with
 // and ending by a signal or with the compositor gone; and on X11 under a
 // window manager, telling of a job that ended while its window was
-// minimised. Its buttons are pressed over the accessibility bus, as a
-// headless display has no input devices.
+// minimised, and ending by a signal while the box of a damaged settings
+// file shows as it starts. Its buttons are pressed over the accessibility
+// bus, as a headless display has no input devices.
 
 #include "app/MainWindow.h"
 #include "settings/ControlState.h"
@@ -47,6 +48,7 @@ const QString kSettingsTurn = QStringLiteral("window_tests.lock");
 const QString kNotificationService = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationPath = QStringLiteral("/org/freedesktop/Notifications");
 constexpr char kDemandsAttention[] = "_NET_WM_STATE_DEMANDS_ATTENTION";
+constexpr char kDialogType[] = "_NET_WM_WINDOW_TYPE_DIALOG";
 
 // The program, its office and the home they write in.
 struct ProgramRun {
@@ -185,6 +187,56 @@ INSTANTIATE_TEST_SUITE_P(Weston, OnWayland,
                       WaylandCase{"CompositorGoneWhileWaiting", false, Ending::CompositorGone},
                       WaylandCase{"CompositorGoneAfterAConversion", true, Ending::CompositorGone}),
     [](const ::testing::TestParamInfo<WaylandCase> &info) { return std::string(info.param.label); });
+
+// The window started on a damaged settings file says so in a box before it
+// appears. A request to end while that box is open ends the program as a
+// closed window does: the names are stored, and no office is left.
+struct StartUpEndCase {
+    const char *label;
+    int signalNumber;
+};
+
+void PrintTo(const StartUpEndCase &c, std::ostream *out)
+{
+    *out << c.label;
+}
+
+class EndDuringTheStartUpBox : public ::testing::TestWithParam<StartUpEndCase> {};
+
+TEST_P(EndDuringTheStartUpBox, EndsAsAClosedWindowWithTheNamesStored)
+{
+    ProgramRun run;
+    test::ManagedDisplay display;
+    ASSERT_FALSE(display.name().isEmpty());
+    run.environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    run.environment.insert(QStringLiteral("DISPLAY"), display.name());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(run.settingsFile()).path()));
+    QFile damaged(run.settingsFile());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.close();
+
+    ASSERT_TRUE(run.start());
+    // The first window the program shows is the box; the main window comes
+    // only after it.
+    const std::optional<xcb_window_t> box = display.clientOf(run.process.processId());
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(display.hasType(*box, kDialogType));
+    ::kill(static_cast<pid_t>(run.process.processId()), GetParam().signalNumber);
+    ASSERT_TRUE(run.process.waitForFinished(kEventWaitMs));
+    const std::string said = run.process.readAllStandardError().toStdString();
+    EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit) << said;
+    EXPECT_EQ(run.process.exitCode(), 0) << said;
+    const StoredNames stored = storedNames(run.settingsFile());
+    EXPECT_EQ(stored.source.toStdString(), run.deck.toStdString());
+    EXPECT_EQ(stored.output.toStdString(), run.output.toStdString());
+    EXPECT_TRUE(test::processesMentioning(run.home.folder("cache")).empty());
+    EXPECT_TRUE(run.officeTemporaries().isEmpty()) << run.officeTemporaries().join(QLatin1Char(' ')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndDuringTheStartUpBox,
+    ::testing::Values(StartUpEndCase{"Terminate", SIGTERM}, StartUpEndCase{"Interrupt", SIGINT},
+                      StartUpEndCase{"HangUp", SIGHUP}),
+    [](const ::testing::TestParamInfo<StartUpEndCase> &info) { return std::string(info.param.label); });
 
 // The desktop's notification service, as far as a program sees it.
 class NotificationService : public QObject {

@@ -69,16 +69,18 @@ ReadName::ReadName(const QString &fileName, const QString &failureTemplate) : na
 {
     if (!tooLongForOffice(fileName))
         return;
-    const auto fail = [&] { throw AppError(formatMessage(failureTemplate, {fileName, SystemErrorText(errno)})); };
-    folder_ = std::make_unique<QTemporaryDir>(privateFolderTemplate());
+    const auto fail = [&](int error) {
+        throw AppError(formatMessage(failureTemplate, {fileName, SystemErrorText(error)}));
+    };
+    folder_ = std::make_unique<HeldFolder>(privateFolderTemplate());
     if (!folder_->isValid())
-        fail();
+        fail(folder_->error());
     // The extension stays: the office's type detection looks at it.
     const QString shortName = folder_->filePath(kStagedFileName + QLatin1Char('.') + QFileInfo(fileName).suffix());
     if (::link(QFile::encodeName(fileName).constData(), QFile::encodeName(shortName).constData()) != 0) {
         QFile copy(shortName);
         if (!copy.open(QIODevice::WriteOnly) || !copyFile(fileName, copy))
-            fail();
+            fail(errno);
     }
     name_ = shortName;
 }
@@ -87,7 +89,7 @@ StagingFolder::StagingFolder(const QString &fileName, const QString &failureTemp
     : fileName_(fileName), failureTemplate_(failureTemplate), folder_(stagingTemplate(fileName))
 {
     if (!folder_.isValid())
-        raise(SystemErrorText(errno));
+        raise(SystemErrorText(folder_.error()));
 }
 
 QString StagingFolder::stagedFile() const

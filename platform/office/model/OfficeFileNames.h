@@ -5,10 +5,13 @@
 // may then overrun its buffers and hang in its crash handler. A longer
 // source is read, and a longer output written, through a short name in a
 // private temporary folder. Saves go through a staging folder, so that the
-// file the user named is replaced only by a whole deck.
+// file the user named is replaced only by a whole deck. Both folders are
+// held while they live: those that a killed run left go with the next one
+// made in the same place.
+
+#include "platform/core/HeldFolder.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -27,7 +30,7 @@ public:
     const QString &name() const { return name_; }
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<HeldFolder> folder_;
     QString name_;
 };
 
@@ -52,7 +55,7 @@ private:
 
     QString fileName_;
     QString failureTemplate_;
-    QTemporaryDir folder_;
+    HeldFolder folder_;
 };
 
 } // namespace velloran::office::detail

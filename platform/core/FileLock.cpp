@@ -1,5 +1,6 @@
-#include "util/FileLock.h"
+#include "platform/core/FileLock.h"
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/PrivateFiles.h"
 
 #include <QByteArray>
@@ -25,24 +26,6 @@ const QRegularExpression kHolderContent(QStringLiteral(R"(^velloran \d+\n$)"));
 constexpr qsizetype kContentLimit = 64;
 // Never blocks on a FIFO, never follows a link.
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool sameFile(const struct stat &a, const struct stat &b)
 {
@@ -97,7 +80,7 @@ FileLock::Attempt FileLock::tryLock()
         }
         if (fd < 0 && errno != ELOOP)
             return fail();
-        Descriptor file(fd);
+        FileDescriptor file(fd);
         struct stat opened {};
         if (fd >= 0 && ::fstat(fd, &opened) != 0)
             return fail();
@@ -120,9 +103,17 @@ FileLock::Attempt FileLock::tryLock()
             tookOver_ = true;
         ::fchmod(fd, kPrivateFileMode);
         writeHolderContent(fd);
-        fd_ = file.release();
+        file_ = std::move(file);
         return Attempt::Locked;
     }
+}
+
+bool FileLock::abandoned(int descriptor)
+{
+    struct stat opened {};
+    return ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1
+        && opened.st_uid == ::geteuid() && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0
+        && holdsHolderContent(descriptor);
 }
 
 void FileLock::release()
@@ -132,7 +123,7 @@ void FileLock::release()
     // Removed while still held, so that nobody takes a lock on it meanwhile
     // that a new file of the same name would not know of.
     ::unlink(QFile::encodeName(path_).constData());
-    ::close(std::exchange(fd_, -1));
+    file_ = FileDescriptor();
 }
 
 } // namespace velloran

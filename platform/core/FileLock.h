@@ -6,6 +6,8 @@
 // that is not of that kind (garbage, empty, a link, another program's
 // format) is taken over by the next one to lock it, which then says so.
 
+#include "platform/core/FileDescriptor.h"
+
 #include <QString>
 
 namespace velloran {
@@ -26,19 +28,24 @@ public:
 
     // One try, without waiting.
     Attempt tryLock();
-    bool isLocked() const { return fd_ >= 0; }
+    bool isLocked() const { return file_.valid(); }
     // Whether the file found was not one that a holder of this kind wrote.
     bool tookOver() const { return tookOver_; }
     // The errno of a failed attempt.
     int error() const { return error_; }
     const QString &path() const { return path_; }
 
+    // Whether the open file is a lock of this kind, of this user's, that its
+    // holder wrote and nobody holds now: the holder died, or is letting go.
+    // Takes the lock through descriptor to see; it is kept until that closes.
+    static bool abandoned(int descriptor);
+
 private:
     Attempt fail();
     void release();
 
     QString path_;
-    int fd_ = -1;
+    FileDescriptor file_;
     bool tookOver_ = false;
     int error_ = 0;
 };
