@@ -7,6 +7,7 @@
 #include "tests/convert/CliTestSupport.h"
 
 #include "platform/core/HeldFolder.h"
+#include "platform/core/ScopeExit.h"
 #include "tests/support/OtherUsers.h"
 
 #include <QDir>
@@ -46,6 +47,7 @@ enum class Place { BesideTheOutput, TemporaryFolder };
 struct LeftoverCase {
     const char *label;
     Place place;
+    bool nextOutputShort; // the next run saves an ordinary name, beside its output
 };
 
 void PrintTo(const LeftoverCase &leftover, std::ostream *out)
@@ -127,6 +129,13 @@ TEST_P(KilledSaveTest, TheNextRunThereRemovesTheFolderLeftAndNoOther)
     // and a link to a folder that will hold a lock its holder left.
     const HeldFolder held(folder.filePath(prefix + QStringLiteral("XXXXXX")));
     ASSERT_TRUE(held.isValid());
+    // The folders no run may remove go with the case: the cases share the
+    // temporary folder.
+    const ScopeExit removeNeighbours([&] {
+        for (const QString &name : {kUnlocked, kStrangeLock})
+            QDir(folder.filePath(prefix + name)).removeRecursively();
+        QFile::remove(folder.filePath(prefix + kLinked));
+    });
     ASSERT_TRUE(QDir().mkdir(folder.filePath(prefix + kUnlocked)));
     ASSERT_TRUE(QDir().mkdir(folder.filePath(prefix + kStrangeLock)));
     writeFile(folder.filePath(prefix + kStrangeLock + QLatin1Char('/') + kLockName), kStrangeLockContent);
@@ -142,17 +151,19 @@ TEST_P(KilledSaveTest, TheNextRunThereRemovesTheFolderLeftAndNoOther)
     ASSERT_TRUE(neighbours.removeOne(left));
     ASSERT_EQ(neighbours.size(), 4) << listed(neighbours);
 
-    const CliRun again = run({QStringLiteral("--"), deck_, output});
+    const QString next = GetParam().nextOutputShort ? out("next.ppt") : output;
+    const CliRun again = run({QStringLiteral("--"), deck_, next});
     EXPECT_EQ(again.status, 0) << again.errors.toStdString();
-    EXPECT_EQ(test::slideCountOf(output), 3);
+    EXPECT_EQ(test::slideCountOf(next), 3);
     EXPECT_EQ(listed(entriesOf(place).filter(prefix)), listed(neighbours));
     EXPECT_EQ(listed(entriesOf(elsewhere.path())), kLockName.toStdString());
     EXPECT_TRUE(QFileInfo::exists(held.filePath(kLockName)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, KilledSaveTest,
-    ::testing::Values(LeftoverCase{"BesideTheOutput", Place::BesideTheOutput},
-                      LeftoverCase{"InTheTemporaryFolder", Place::TemporaryFolder}),
+    ::testing::Values(LeftoverCase{"BesideTheOutput", Place::BesideTheOutput, true},
+                      LeftoverCase{"InTheTemporaryFolder", Place::TemporaryFolder, false},
+                      LeftoverCase{"InTheTemporaryFolderByAnyRun", Place::TemporaryFolder, true}),
     [](const ::testing::TestParamInfo<LeftoverCase> &info) { return std::string(info.param.label); });
 
 // In a folder that an ordinary user and root both write in: a folder that

@@ -90,6 +90,9 @@ StagingFolder::StagingFolder(const QString &fileName, const QString &failureTemp
 {
     if (!folder_.isValid())
         raise(SystemErrorText(folder_.error()));
+    // What a killed run left in the temporary folder goes with any save, not
+    // only with the next one of a name too long for the office.
+    RemoveAbandonedFolders(privateFolderTemplate());
 }
 
 QString StagingFolder::stagedFile() const
