@@ -18,6 +18,7 @@
 #include "platform/core/AppError.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/OfficeThread.h"
+#include "util/FileLocations.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -482,6 +483,9 @@ int main(int argc, char *argv[])
     // The windows are drawn off screen: the benchmark needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the programs it times: Qt would otherwise make its runtime folder
+    // in the temporary folder, and leave it there.
+    FillInRuntimeFolder();
     QApplication app(argc, argv);
     PrepareApplication(app);
     const std::optional<Options> options = parseOptions(app);

@@ -37,7 +37,6 @@ constexpr qint64 kDiskSize = 8 * 1024 * 1024;
 // Far less than a new profile needs.
 constexpr qint64 kFreeOnFullDisk = 16 * 1024;
 constexpr int kSlides = 3;
-constexpr std::int64_t kBytesPerMiB = 1024 * 1024;
 const QString kDataLimitField = QStringLiteral("Max data size");
 const char kCloseOperation[] = "Presentation.Close";
 // How the office names its temporary folders.
@@ -140,7 +139,7 @@ TEST(OfficeBounds, AnOfficeOutOfMemoryIsNamed)
         office::detail::describeSignalEnd(SIGABRT, kTooLittle),
         office::detail::describeSignalEnd(SIGKILL, kTooLittle),
         formatMessage(office::messages::ConnectFailed,
-                      {formatMessage(office::messages::OfficeMemoryRefused, {QString::number(kTooLittle / kBytesPerMiB)})}),
+                      {formatMessage(office::messages::OfficeMemoryRefused, {office::messages::Mebibytes(kTooLittle)})}),
     };
     EXPECT_TRUE(named.contains(*failure)) << failure->toStdString();
     EXPECT_TRUE(officesOnPipe(settings.pipeName).empty());

@@ -5,7 +5,12 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace velloran::office::messages {
+
+// A size as the messages give it: whole mebibytes.
+QString Mebibytes(std::uint64_t bytes);
 
 inline const QString ConnectFailed = QStringLiteral("无法连接办公套件：%s");
 inline const QString OfficeMissing = QStringLiteral("找不到办公套件程序 \"%s\"，请安装 LibreOffice Impress");

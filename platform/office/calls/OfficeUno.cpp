@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/ProgramNotes.h"
+#include "platform/formats/ZipDirectory.h"
 #include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/calls/OfficeSessionState.h"
@@ -22,6 +23,11 @@
 #include <optional>
 
 namespace velloran::office {
+
+QString messages::Mebibytes(std::uint64_t bytes)
+{
+    return QString::number(bytes / formats::kMebibyte);
+}
 
 namespace {
 
@@ -76,7 +82,6 @@ struct CaughtFailure {
 // What the office says when it was refused memory: an allocation or a new
 // thread's stack.
 const std::array kMemoryRefusals{QStringLiteral("std::bad_alloc"), QStringLiteral("Thread::create failed")};
-constexpr std::int64_t kBytesPerMiB = 1024 * 1024;
 
 CaughtFailure describeCaughtException(std::int64_t dataLimit)
 {
@@ -89,7 +94,7 @@ CaughtFailure describeCaughtException(std::int64_t dataLimit)
     if (std::optional<QString> ioError = describeIoError(officeText))
         return {*ioError, officeText};
     if (std::any_of(kMemoryRefusals.begin(), kMemoryRefusals.end(), [&](const QString &refusal) { return officeText.contains(refusal); }))
-        return {formatMessage(messages::OfficeMemoryRefused, {QString::number(dataLimit / kBytesPerMiB)}), officeText};
+        return {formatMessage(messages::OfficeMemoryRefused, {messages::Mebibytes(static_cast<std::uint64_t>(dataLimit))}), officeText};
     css::lang::DisposedException disposed;
     if (caught >>= disposed) {
         if (detail::isOfficeConnection(disposed.Context))

@@ -24,7 +24,6 @@ namespace {
 // installation may keep it elsewhere behind a link (Debian: /var/spool).
 const QString kSharedCache = QStringLiteral("/../share/uno_packages/cache");
 const QString kRoot = QStringLiteral("/");
-constexpr std::int64_t kBytesPerMiB = 1024 * 1024;
 
 QString sharedCacheFolder(const QString &officeProgram)
 {
@@ -64,7 +63,7 @@ std::optional<QString> unreadableSharedFolder(const QString &officeProgram)
 QString describeSignalEnd(int signal, std::int64_t dataLimit)
 {
     const QString name = QStringLiteral("SIG") + QString::fromLatin1(::sigabbrev_np(signal));
-    const QString limit = QString::number(dataLimit / kBytesPerMiB);
+    const QString limit = messages::Mebibytes(static_cast<std::uint64_t>(dataLimit));
     if (signal == SIGKILL)
         return formatMessage(messages::OfficeKilled, {name, limit});
     if (signal == SIGABRT)

@@ -69,11 +69,6 @@ bool readFully(int descriptor, std::uint64_t offset, std::span<std::uint8_t> int
     return true;
 }
 
-QString mebibytes(std::uint64_t bytes)
-{
-    return QString::number(bytes / formats::kMebibyte);
-}
-
 // The office unpacks a zip-based deck's parts in memory: one that would
 // unpack beyond the bounds is refused. A file that cannot be read here, or
 // whose directory makes no sense, is left to the office's own error.
@@ -93,11 +88,11 @@ void requireBoundedUnpacking(const QString &fileName)
         return;
     if (formats::IsTooLarge(*unpacking))
         raiseOpenError(fileName, formatMessage(messages::UnpacksTooLarge,
-                                               {mebibytes(unpacking->compressedUnpacked), mebibytes(formats::kMostUnpackedBytes)}));
+                                               {messages::Mebibytes(unpacking->compressedUnpacked), messages::Mebibytes(formats::kMostUnpackedBytes)}));
     if (formats::IsTooDense(*unpacking)) {
         const formats::ZipEntrySizes &entry = *unpacking->tooDense;
         raiseOpenError(fileName, formatMessage(messages::EntryTooDense,
-                                               {mebibytes(entry.unpacked), QString::number(entry.unpacked / std::max<std::uint64_t>(entry.packed, 1)),
+                                               {messages::Mebibytes(entry.unpacked), QString::number(entry.unpacked / std::max<std::uint64_t>(entry.packed, 1)),
                                                 QString::number(formats::kMostRatio)}));
     }
 }

@@ -91,8 +91,10 @@ StagingFolder::StagingFolder(const QString &fileName, const QString &failureTemp
     if (!folder_.isValid())
         raise(SystemErrorText(folder_.error()));
     // What a killed run left in the temporary folder goes with any save, not
-    // only with the next one of a name too long for the office.
-    RemoveAbandonedFolders(privateFolderTemplate());
+    // only with the next one of a name too long for the office, whose folder
+    // made there has cleared it already.
+    if (!tooLongForOffice(fileName))
+        RemoveAbandonedFolders(privateFolderTemplate());
 }
 
 QString StagingFolder::stagedFile() const
