@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +16,9 @@ namespace velloran::test {
 namespace {
 
 constexpr int kEventsAtOnce = 16;
-constexpr unsigned kNotifyFlags = FAN_CLASS_CONTENT | FAN_CLOEXEC;
+// Non-blocking: an event poll announced can be gone by the read, as the
+// kernel takes back the event of an opener killed while it waits.
+constexpr unsigned kNotifyFlags = FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK;
 
 QString pathOf(int fd)
 {
@@ -72,10 +75,18 @@ void HeldOpens::watch()
 {
     for (;;) {
         pollfd waits[] = {{notify_, POLLIN, 0}, {stop_, POLLIN, 0}};
-        if (::poll(waits, 2, -1) <= 0 || (waits[1].revents & POLLIN) || !(waits[0].revents & POLLIN))
+        const int ready = ::poll(waits, 2, -1);
+        // A signal the test catches can land on this thread.
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || (waits[1].revents & POLLIN) || !(waits[0].revents & POLLIN))
             return;
         fanotify_event_metadata events[kEventsAtOnce];
         ssize_t length = ::read(notify_, events, sizeof events);
+        if (length < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (length < 0)
+            return;
         for (const fanotify_event_metadata *event = events; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
             onOpen_(event->pid, pathOf(event->fd), *this);
             const fanotify_response answer{event->fd, FAN_ALLOW};
