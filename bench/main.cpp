@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <array>
 #include <optional>
 
@@ -48,6 +49,11 @@ constexpr int kDefaultColdRuns = 5;
 constexpr int kStampsPerRun = 10;
 const QString kDefaultSlideCounts = QStringLiteral("1,5,10,20");
 const QString kPipePattern = QStringLiteral("velloran-bench-%1");
+// The bench's own office also makes the decks: a heavy deck read from its
+// flat XML took it to some 950 MiB of data, beside the bound a converting
+// office has, and a batch's eighth deck sometimes failed. A bound changes no
+// time or peak the bench reports.
+constexpr std::int64_t kDeckMakerDataLimit = 4 * office::kOfficeDataLimit;
 const QString kOutputName = QStringLiteral("pictures.ppt");
 const QString kFloorOutputName = QStringLiteral("floor.ppt");
 const QString kStampSampleName = QStringLiteral("stamp-sample.jpg");
@@ -505,6 +511,7 @@ int main(int argc, char *argv[])
         office::OfficeSettings settings = office::defaultOfficeSettings();
         settings.pipeName = kPipePattern.arg(QCoreApplication::applicationPid());
         settings.profileDir = QDir(folder.path()).filePath(QStringLiteral("profile"));
+        settings.dataLimit = kDeckMakerDataLimit;
         office::bootstrapOfficeRuntime();
         PrepareConversions();
         // Ends before its profile's folder goes, also when a run fails: an
