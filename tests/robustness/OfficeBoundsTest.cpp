@@ -22,12 +22,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace velloran::test {
@@ -145,6 +147,71 @@ TEST(OfficeBounds, AnOfficeOutOfMemoryIsNamed)
     EXPECT_TRUE(officesOnPipe(settings.pipeName).empty());
 }
 
+// Lowers this process's own data limit, as a user's ulimit does, for as long
+// as it lives.
+class LowerDataLimit {
+public:
+    explicit LowerDataLimit(std::int64_t limit)
+    {
+        ::getrlimit(RLIMIT_DATA, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(saved_.rlim_cur, static_cast<rlim_t>(limit));
+        ::setrlimit(RLIMIT_DATA, &lowered);
+    }
+    ~LowerDataLimit() { ::setrlimit(RLIMIT_DATA, &saved_); }
+    LowerDataLimit(const LowerDataLimit &) = delete;
+    LowerDataLimit &operator=(const LowerDataLimit &) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+// This process's data, in bytes.
+std::int64_t ownDataSize()
+{
+    static const QByteArray kDataField = QByteArrayLiteral("VmData:");
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(kDataField))
+            return line.mid(kDataField.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// A limit of the program's own below the bound stays the office's, and an
+// office that dies names the bound it had, not the settings'.
+TEST(OfficeBounds, TheProgramsLowerLimitIsTheOneNamed)
+{
+    // Room for the program's own work while the office starts; a sanitized
+    // build's reserved memory is larger than the bound, and leaves it as is.
+    constexpr std::int64_t kRoomToStart = 256LL * 1024 * 1024;
+    const QTemporaryDir home;
+    const office::OfficeSettings settings = caseOffice(QStringLiteral("lower"), home.filePath(QStringLiteral("profile")));
+    const std::int64_t lower = ownDataSize() + kRoomToStart;
+    const std::int64_t bound = std::min(lower, settings.dataLimit);
+    office::OfficeSession session(settings);
+    office::OfficeApplicationServer server(session);
+    {
+        const LowerDataLimit limit(lower);
+        server.Connect();
+    }
+    const std::optional<qint64> office = session.status().startedProcessId();
+    ASSERT_TRUE(office);
+    EXPECT_EQ(limitOf(*office, kDataLimitField), QString::number(bound));
+
+    ::kill(static_cast<pid_t>(*office), SIGKILL);
+    ASSERT_TRUE(waitUntilProcessEnded(*office));
+    try {
+        server.application().get_Presentations().Open(soundDeck(kSlides), office::msoFalse, office::msoFalse, office::msoFalse);
+        ADD_FAILURE() << "the deck opened on a killed office";
+    } catch (const AppError &error) {
+        const QString named = office::detail::describeSignalEnd(SIGKILL, bound);
+        EXPECT_TRUE(error.message().contains(named)) << error.message().toStdString();
+    }
+}
+
 // The office runs under its bound, with its temporary files in its own
 // folder: what a killed one leaves there is gone at its next start, and
 // nothing of it lies in the user's temporary folder.
@@ -165,7 +232,11 @@ TEST(OfficeBounds, TheOfficeRunsBoundAndTidy)
     ASSERT_TRUE(QFile::remove(output));
     ASSERT_FALSE(convertLikeTheWindow(soundDeck(kSlides), output).error);
     EXPECT_FALSE(QFileInfo::exists(leftOver));
-    EXPECT_EQ(folderEntries(QDir::tempPath()).filter(kOfficeTempPrefix), QStringList{});
+    // By the start of its name: the folders of this suite's own have random
+    // letters that may hold the office's prefix too.
+    const QStringList entries = folderEntries(QDir::tempPath());
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const QString &entry) { return entry.startsWith(kOfficeTempPrefix); }), 0)
+        << entries.join(QLatin1Char(' ')).toStdString();
 }
 
 // The office dies as the job closes the deck it has saved whole: the job

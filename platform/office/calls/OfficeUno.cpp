@@ -167,13 +167,37 @@ void raiseCaughtOfficeError(const Failure &failure)
     raiseFailure(failure, describeCaughtException(kOfficeDataLimit));
 }
 
+namespace {
+
+// The bound the session's office runs under; a lower limit of the program's
+// own is the office's too.
+std::int64_t dataLimitOf(const SessionState &state)
+{
+    const OfficeProcess *const office = state.startedOffice.get();
+    return office ? office->dataLimit() : state.settings.dataLimit;
+}
+
+} // namespace
+
+std::optional<QString> memoryShortage(const SessionState &state)
+{
+    const OfficeProcess *const office = state.startedOffice.get();
+    if (!office || !office->cameNearDataLimit())
+        return std::nullopt;
+    return formatMessage(messages::OfficeMemoryRefused, {messages::Mebibytes(static_cast<std::uint64_t>(office->dataLimit()))});
+}
+
 void raiseCaughtOfficeError(const Failure &failure, SessionState &state)
 {
-    CaughtFailure caught = describeCaughtException(state.settings.dataLimit);
+    const std::int64_t dataLimit = dataLimitOf(state);
+    CaughtFailure caught = describeCaughtException(dataLimit);
     OfficeProcess *const office = state.startedOffice.get();
     if (caught.officeGone && office && office->waitForExit(kLostOfficeEndWait)) {
         if (const std::optional<int> signal = office->endSignal())
-            caught.reason = describeSignalEnd(*signal, state.settings.dataLimit);
+            caught.reason = describeSignalEnd(*signal, dataLimit);
+    } else if (caught.reason == messages::OfficeFailed) {
+        if (std::optional<QString> shortage = memoryShortage(state))
+            caught.reason = *shortage;
     }
     raiseFailure(failure, caught);
 }

@@ -135,6 +135,9 @@ struct Failure {
 // The same for a call on the session's office: an office of ours that went
 // under it is named for what ended it.
 [[noreturn]] void raiseCaughtOfficeError(const Failure &failure, SessionState &state);
+// The reason for a failure the office gives none for, when the session's
+// office has come near its memory bound: that it ran short of memory.
+std::optional<QString> memoryShortage(const SessionState &state);
 
 void runBeforeOfficeCallHook(const SessionState &state, const char *operation);
 // Whether the object that reported itself disposed is a connection to an

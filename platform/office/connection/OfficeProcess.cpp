@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -167,6 +168,46 @@ bool blocksCrashSignals(quint64 mask)
                        [mask](int signal) { return (mask >> (signal - 1) & 1U) != 0; });
 }
 
+// The process's sizes in /proc/PID/status, in bytes.
+struct MemoryFigures {
+    std::int64_t peakSize;
+    std::int64_t size;
+    std::int64_t data;
+};
+const QByteArray kPeakSizeField = QByteArrayLiteral("VmPeak:");
+const QByteArray kSizeField = QByteArrayLiteral("VmSize:");
+const QByteArray kDataField = QByteArrayLiteral("VmData:");
+constexpr std::int64_t kStatusUnit = 1024; // the fields count kB
+// Near the bound: within this share of it.
+constexpr std::int64_t kNearLimitShare = 8;
+
+// A size field of /proc/PID/status ("VmData:   1234 kB"), in bytes.
+std::optional<std::int64_t> sizeField(const QList<QByteArray> &lines, const QByteArray &field)
+{
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(field))
+            continue;
+        bool ok = false;
+        const std::int64_t kilobytes = line.mid(field.size()).trimmed().split(' ').value(0).toLongLong(&ok);
+        return ok ? std::optional(kilobytes * kStatusUnit) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<MemoryFigures> memoryFiguresOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    const std::optional<std::int64_t> peakSize = sizeField(lines, kPeakSizeField);
+    const std::optional<std::int64_t> size = sizeField(lines, kSizeField);
+    const std::optional<std::int64_t> data = sizeField(lines, kDataField);
+    if (!peakSize || !size || !data)
+        return std::nullopt;
+    return MemoryFigures{*peakSize, *size, *data};
+}
+
 } // namespace
 
 std::optional<qint64> threadInCrashHandler(qint64 pid)
@@ -280,6 +321,7 @@ void OfficeProcess::start()
 
     const mode_t officeUmask = CurrentUmask() | kNoWriteForOthers;
     const rlimit dataLimit = officeDataLimit(settings_.dataLimit);
+    dataLimit_ = static_cast<std::int64_t>(dataLimit.rlim_cur);
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0)
@@ -341,6 +383,20 @@ std::optional<int> OfficeProcess::endSignal() const
     if (exitWatch_ >= 0 || !WIFSIGNALED(status_))
         return std::nullopt;
     return WTERMSIG(status_);
+}
+
+bool OfficeProcess::cameNearDataLimit() const
+{
+    if (exitWatch_ < 0)
+        return false;
+    const std::optional<MemoryFigures> figures = memoryFiguresOf(pid_);
+    if (!figures)
+        return false;
+    // The kernel keeps the peak of the whole address space only; the part
+    // that is not data (the program, its libraries, mapped files) stays
+    // about as it is, so the peak of the data is the rest.
+    const std::int64_t peakData = figures->peakSize - (figures->size - figures->data);
+    return peakData >= dataLimit_ - dataLimit_ / kNearLimitShare;
 }
 
 void OfficeProcess::restart()

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,13 @@ public:
     int exitCode() const;
     // The signal that ended the process, once ended; none for an exit.
     std::optional<int> endSignal() const;
+    // The most data the office may take: the settings' bound, or the
+    // program's own limit where that was lower already.
+    std::int64_t dataLimit() const { return dataLimit_; }
+    // Whether the office's data has come within an eighth of its bound at
+    // some moment: a failure the office gives no reason for is then most
+    // likely an allocation it was refused, which it does not always die of.
+    bool cameNearDataLimit() const;
     void restart();
     void kill();
     // Kills this office from any thread, also after this object has gone:
@@ -71,6 +79,7 @@ private:
     // A copy of exitWatch_ for killer(), which may outlive this object.
     std::shared_ptr<const FileDescriptor> killHandle_;
     int status_ = 0; // as waitpid reports it, once ended
+    std::int64_t dataLimit_ = 0;
 };
 
 } // namespace velloran::office::detail

@@ -76,7 +76,7 @@ void raiseOfficeExited(const OfficeSettings &settings, const OfficeProcess &offi
     if (const std::optional<QString> folder = unreadableSharedFolder(settings.officeProgram))
         throw AppError(formatMessage(messages::SharedFolderUnreadable, {*folder}));
     if (const std::optional<int> signal = office.endSignal())
-        throw AppError(describeSignalEnd(*signal, settings.dataLimit));
+        throw AppError(describeSignalEnd(*signal, office.dataLimit()));
     // The office gives up, with a code of its own, when it cannot write its
     // profile or its temporary files.
     for (const QString &folder : {settings.profileDir, officeTempFolder(settings)}) {

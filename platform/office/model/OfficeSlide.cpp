@@ -83,11 +83,17 @@ void prepareExportTarget(const QString &fileName)
 }
 
 // The office says only that it wrote nothing; a disk without room is the
-// likely reason, and one the user can act on.
-QString notWrittenReason(const QString &fileName)
+// likely reason, and one the user can act on, and the office's memory the
+// next.
+QString notWrittenReason(const ObjectRef &ref, const QString &fileName)
 {
-    const std::optional<int> shortage = SpaceShortage(QFileInfo(fileName).absolutePath());
-    return shortage ? SystemErrorText(*shortage) : messages::NotWritten;
+    if (const std::optional<int> shortage = SpaceShortage(QFileInfo(fileName).absolutePath()))
+        return SystemErrorText(*shortage);
+    if (ref.session) {
+        if (std::optional<QString> memory = detail::memoryShortage(*ref.session))
+            return *memory;
+    }
+    return messages::NotWritten;
 }
 
 // One filter exports every slide of a presentation: it takes its source anew
@@ -222,7 +228,7 @@ void Slide::Export(const QString &fileName, const QString &filterName, int scale
             property("FilterData", css::uno::Any(filterData)),
         }));
         if (!written || !QFileInfo(fileName).isFile())
-            throw AppError(formatMessage(messages::ExportFailed, {fileName, notWrittenReason(fileName)}));
+            throw AppError(formatMessage(messages::ExportFailed, {fileName, notWrittenReason(*ref_, fileName)}));
     });
 }
 
