@@ -1,5 +1,7 @@
 #include "bench/Memory.h"
 
+#include "platform/core/KernelSizes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -8,11 +10,11 @@ namespace velloran::bench {
 
 namespace {
 
-const QByteArray kPeakField = "VmHWM:";
-const QByteArray kResidentField = "VmRSS:";
+const QByteArray kPeakField = "VmHWM";
+const QByteArray kResidentField = "VmRSS";
 // Written to clear_refs, it resets the high-water mark (Linux 4.0 and later).
 const QByteArray kResetPeak = "5";
-constexpr double kKiBPerMiB = 1024;
+constexpr double kBytesPerMiB = 1024.0 * 1024.0;
 
 QString procFile(const QString &process, const char *name)
 {
@@ -21,14 +23,7 @@ QString procFile(const QString &process, const char *name)
 
 double statusFieldMiB(const QString &process, const QByteArray &field)
 {
-    QFile status(procFile(process, "status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / kKiBPerMiB;
-    }
-    return 0;
+    return static_cast<double>(KernelSizes(procFile(process, "status")).value(field)) / kBytesPerMiB;
 }
 
 double peakOf(const QString &process)

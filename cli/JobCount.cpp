@@ -1,8 +1,8 @@
 #include "cli/JobCount.h"
 
+#include "platform/core/KernelSizes.h"
 #include "platform/office/OfficeConnection.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -14,25 +14,14 @@ namespace velloran::cli {
 namespace {
 
 const QString kMemoryInfo = QStringLiteral("/proc/meminfo");
-const QByteArray kAvailableField = "MemAvailable:";
-constexpr std::int64_t kBytesPerKilobyte = 1024;
+const QByteArray kAvailableField = "MemAvailable";
 
 // What the kernel reckons can be had without swapping.
 std::optional<std::int64_t> availableMemory()
 {
-    QFile info(kMemoryInfo);
-    if (!info.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // A pseudo-file: read line by line, its size is unknown.
-    while (!info.atEnd()) {
-        const QByteArray line = info.readLine();
-        if (!line.startsWith(kAvailableField))
-            continue;
-        bool ok = false;
-        const std::int64_t kilobytes = line.mid(kAvailableField.size()).simplified().split(' ').value(0).toLongLong(&ok);
-        return ok ? std::optional(kilobytes * kBytesPerKilobyte) : std::nullopt;
-    }
-    return std::nullopt;
+    const QHash<QByteArray, std::int64_t> sizes = KernelSizes(kMemoryInfo);
+    const auto available = sizes.constFind(kAvailableField);
+    return available == sizes.constEnd() ? std::nullopt : std::optional(*available);
 }
 
 int jobsFor(int cores, std::optional<std::int64_t> availableMemory)

@@ -7,6 +7,7 @@
 
 #include "convert/ConversionJob.h"
 #include "platform/core/AppError.h"
+#include "platform/core/KernelSizes.h"
 #include "platform/office/calls/OfficeMessages.h"
 #include "platform/office/OfficeConnection.h"
 #include "platform/office/connection/OfficeStartFailure.h"
@@ -169,15 +170,7 @@ private:
 // This process's data, in bytes.
 std::int64_t ownDataSize()
 {
-    static const QByteArray kDataField = QByteArrayLiteral("VmData:");
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(kDataField))
-            return line.mid(kDataField.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
+    return KernelSizes(QStringLiteral("/proc/self/status")).value(QByteArrayLiteral("VmData"));
 }
 
 // A limit of the program's own below the bound stays the office's, and an

@@ -83,6 +83,11 @@ struct CaughtFailure {
 // thread's stack.
 const std::array kMemoryRefusals{QStringLiteral("std::bad_alloc"), QStringLiteral("Thread::create failed")};
 
+QString memoryRefused(std::int64_t dataLimit)
+{
+    return formatMessage(messages::OfficeMemoryRefused, {messages::Mebibytes(static_cast<std::uint64_t>(dataLimit))});
+}
+
 CaughtFailure describeCaughtException(std::int64_t dataLimit)
 {
     const css::uno::Any caught = cppu::getCaughtException();
@@ -94,7 +99,7 @@ CaughtFailure describeCaughtException(std::int64_t dataLimit)
     if (std::optional<QString> ioError = describeIoError(officeText))
         return {*ioError, officeText};
     if (std::any_of(kMemoryRefusals.begin(), kMemoryRefusals.end(), [&](const QString &refusal) { return officeText.contains(refusal); }))
-        return {formatMessage(messages::OfficeMemoryRefused, {messages::Mebibytes(static_cast<std::uint64_t>(dataLimit))}), officeText};
+        return {memoryRefused(dataLimit), officeText};
     css::lang::DisposedException disposed;
     if (caught >>= disposed) {
         if (detail::isOfficeConnection(disposed.Context))
@@ -184,7 +189,7 @@ std::optional<QString> memoryShortage(const SessionState &state)
     const OfficeProcess *const office = state.startedOffice.get();
     if (!office || !office->cameNearDataLimit())
         return std::nullopt;
-    return formatMessage(messages::OfficeMemoryRefused, {messages::Mebibytes(static_cast<std::uint64_t>(office->dataLimit()))});
+    return memoryRefused(office->dataLimit());
 }
 
 void raiseCaughtOfficeError(const Failure &failure, SessionState &state)

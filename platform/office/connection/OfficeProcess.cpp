@@ -2,6 +2,7 @@
 
 #include "platform/core/AppError.h"
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/KernelSizes.h"
 #include "platform/core/PrivateFiles.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/office/connection/OfficeFonts.h"
@@ -168,45 +169,13 @@ bool blocksCrashSignals(quint64 mask)
                        [mask](int signal) { return (mask >> (signal - 1) & 1U) != 0; });
 }
 
-// The process's sizes in /proc/PID/status, in bytes.
-struct MemoryFigures {
-    std::int64_t peakSize;
-    std::int64_t size;
-    std::int64_t data;
-};
-const QByteArray kPeakSizeField = QByteArrayLiteral("VmPeak:");
-const QByteArray kSizeField = QByteArrayLiteral("VmSize:");
-const QByteArray kDataField = QByteArrayLiteral("VmData:");
-constexpr std::int64_t kStatusUnit = 1024; // the fields count kB
+// The figures of /proc/PID/status that the peak of a process's data is
+// reckoned from.
+const QByteArray kPeakSizeField = QByteArrayLiteral("VmPeak");
+const QByteArray kSizeField = QByteArrayLiteral("VmSize");
+const QByteArray kDataField = QByteArrayLiteral("VmData");
 // Near the bound: within this share of it.
 constexpr std::int64_t kNearLimitShare = 8;
-
-// A size field of /proc/PID/status ("VmData:   1234 kB"), in bytes.
-std::optional<std::int64_t> sizeField(const QList<QByteArray> &lines, const QByteArray &field)
-{
-    for (const QByteArray &line : lines) {
-        if (!line.startsWith(field))
-            continue;
-        bool ok = false;
-        const std::int64_t kilobytes = line.mid(field.size()).trimmed().split(' ').value(0).toLongLong(&ok);
-        return ok ? std::optional(kilobytes * kStatusUnit) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<MemoryFigures> memoryFiguresOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    const std::optional<std::int64_t> peakSize = sizeField(lines, kPeakSizeField);
-    const std::optional<std::int64_t> size = sizeField(lines, kSizeField);
-    const std::optional<std::int64_t> data = sizeField(lines, kDataField);
-    if (!peakSize || !size || !data)
-        return std::nullopt;
-    return MemoryFigures{*peakSize, *size, *data};
-}
 
 } // namespace
 
@@ -389,13 +358,13 @@ bool OfficeProcess::cameNearDataLimit() const
 {
     if (exitWatch_ < 0)
         return false;
-    const std::optional<MemoryFigures> figures = memoryFiguresOf(pid_);
-    if (!figures)
+    const QHash<QByteArray, std::int64_t> sizes = KernelSizes(QStringLiteral("/proc/%1/status").arg(pid_));
+    if (!sizes.contains(kPeakSizeField) || !sizes.contains(kSizeField) || !sizes.contains(kDataField))
         return false;
     // The kernel keeps the peak of the whole address space only; the part
     // that is not data (the program, its libraries, mapped files) stays
     // about as it is, so the peak of the data is the rest.
-    const std::int64_t peakData = figures->peakSize - (figures->size - figures->data);
+    const std::int64_t peakData = sizes[kPeakSizeField] - (sizes[kSizeField] - sizes[kDataField]);
     return peakData >= dataLimit_ - dataLimit_ / kNearLimitShare;
 }
 
